@@ -1,0 +1,35 @@
+// The library's printf-style formatting engine, for UTF-16 and for narrow
+// formats, with the Windows runtime's conventions so that output is the same
+// on every platform:
+//   %s is wide in a wide format and narrow in a narrow one; %hs/%hc are
+//   always narrow, %ls/%lc/%ws/%wc always wide, %S/%C the opposite width;
+//   sizes h, hh, l, ll, I32, I64, I, z, j, t, L; flags - + space # 0; width
+//   and precision, with *; conversions d i u o x X e E f F g G a A c s p %.
+//   A null text prints "(null)"; %p prints 16 upper-case hex digits; %n is
+//   refused. Narrow text in a wide format is decoded by the library's narrow
+//   rule, wide text in a narrow format by its 8-bit output rule.
+// Floating-point digits are exact and never depend on the C library's locale.
+#ifndef DUVURO_GUFORMAT_H
+#define DUVURO_GUFORMAT_H
+
+#include <cstdarg>
+
+#include "duvuro/gutypes.h"
+
+// Formats into out, which holds room units including the terminator: at most
+// room - 1 units are written and the text is always terminated when room > 0.
+// Returns the length of the whole formatted text (what an unbounded target
+// would hold, terminator excluded), or -1 for a refused format (%n, an
+// unknown conversion), in which case out holds what was written before it.
+DUVURO_API int GuVFormatW(GWCHAR* out, size_t room, const GWCHAR* format, va_list args);
+DUVURO_API int GuFormatW(GWCHAR* out, size_t room, const GWCHAR* format, ...);
+DUVURO_API int GuVFormatA(char* out, size_t room, const char* format, va_list args);
+DUVURO_API int GuFormatA(char* out, size_t room, const char* format, ...);
+
+// The generous length estimate by which a string sizes its buffer before it
+// formats into it (one walk over the format and the arguments; the list is
+// copied, so args is still unread afterwards).
+DUVURO_API int GuFormatEstimateW(const GWCHAR* format, va_list args);
+DUVURO_API int GuFormatEstimateA(const char* format, va_list args);
+
+#endif

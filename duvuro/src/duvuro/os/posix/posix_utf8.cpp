@@ -1,0 +1,137 @@
+// UTF-8 coding for the POSIX side of the operating-system layer.
+#include "duvuro/os/posix/posix_utf8.h"
+
+namespace duvuro {
+namespace os {
+namespace detail {
+
+namespace {
+
+bool IsTrail(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+
+} // namespace
+
+char32_t DecodeUtf8(const unsigned char* s, size_t n, size_t* i, BadByte bad)
+{
+    size_t at = *i;
+    unsigned char b0 = s[at];
+    if (b0 < 0x80) {
+        *i = at + 1;
+        return b0;
+    }
+    int need;
+    char32_t cp;
+    unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        else if (b0 == 0xED)
+            hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        else if (b0 == 0xF4)
+            hi = 0x8F;
+    } else {
+        need = 0;
+        cp = 0;
+    }
+    size_t used = 1;
+    bool ok = need > 0;
+    for (int k = 0; ok && k < need; ++k) {
+        if (at + used >= n) {
+            ok = false;
+            break;
+        }
+        unsigned char b = s[at + used];
+        bool inRange = k == 0 ? (b >= lo && b <= hi) : IsTrail(b);
+        if (!inRange) {
+            // A continuation byte outside the lead's range (E0 80, ED A0,
+            // F0 80, F4 90) is taken with the lead, as code page 65001 does.
+            if (k == 0 && IsTrail(b))
+                ++used;
+            ok = false;
+            break;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+        ++used;
+    }
+    if (ok) {
+        *i = at + used;
+        return cp;
+    }
+    if (bad == BadByte::Latin1) {
+        *i = at + 1;
+        return b0;
+    }
+    *i = at + used; // the longest ill-formed start counts as one character
+    return 0xFFFD;
+}
+
+void AppendUtf16(std::u16string* out, char32_t c)
+{
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out->push_back(GWCHAR(0xD800 + (c >> 10)));
+        out->push_back(GWCHAR(0xDC00 + (c & 0x3FF)));
+    } else {
+        out->push_back(GWCHAR(c));
+    }
+}
+
+std::string ToUtf8(const GWCHAR* s, size_t n)
+{
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string ToUtf8(const std::u16string& s) { return ToUtf8(s.data(), s.size()); }
+
+std::u16string FromUtf8(const char* s, size_t n)
+{
+    std::u16string out;
+    out.reserve(n);
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+    size_t i = 0;
+    while (i < n)
+        AppendUtf16(&out, DecodeUtf8(u, n, &i, BadByte::Latin1));
+    return out;
+}
+
+std::u16string FromUtf8(const std::string& s) { return FromUtf8(s.data(), s.size()); }
+
+} // namespace detail
+} // namespace os
+} // namespace duvuro

@@ -1,0 +1,24 @@
+// UTF-16 crosses into Win32 as wchar_t, which is the same 16-bit unit.
+#ifndef DUVURO_OS_WIN32_TEXT_H
+#define DUVURO_OS_WIN32_TEXT_H
+
+#include <string>
+
+#include "duvuro/gutypes.h"
+
+namespace duvuro {
+namespace os {
+namespace detail {
+
+static_assert(sizeof(wchar_t) == sizeof(GWCHAR), "Win32 wide text is UTF-16");
+
+inline const wchar_t* W(const GWCHAR* s) { return reinterpret_cast<const wchar_t*>(s); }
+inline wchar_t* W(GWCHAR* s) { return reinterpret_cast<wchar_t*>(s); }
+inline const GWCHAR* G(const wchar_t* s) { return reinterpret_cast<const GWCHAR*>(s); }
+inline GWCHAR* G(wchar_t* s) { return reinterpret_cast<GWCHAR*>(s); }
+
+} // namespace detail
+} // namespace os
+} // namespace duvuro
+
+#endif
