@@ -4,10 +4,19 @@
 //   %s is wide in a wide format and narrow in a narrow one; %hs/%hc are
 //   always narrow, %ls/%lc/%ws/%wc always wide, %S/%C the opposite width;
 //   sizes h, hh, l, ll, I32, I64, I, z, j, t, L; flags - + space # 0; width
-//   and precision, with *; conversions d i u o x X e E f F g G a A c s p %.
-//   A null text prints "(null)"; %p prints 16 upper-case hex digits; %n is
-//   refused. Narrow text in a wide format is decoded by the library's narrow
-//   rule, wide text in a narrow format by its 8-bit output rule.
+//   and precision, with * (a negative * width left-justifies, a negative *
+//   precision is none); conversions d i u o x X e E f F g G a A c C s S p %.
+//   A null text prints "(null)" (cut by a precision); %p prints 16 upper-case
+//   hex digits; %n is refused. Narrow text in a wide format is decoded by the
+//   library's narrow rule, wide text in a narrow format by its 8-bit output
+//   rule; the precision of such a text bounds both the source units read and
+//   the target units written, and no character is split.
+//   Floating point: %e has at least two exponent digits; %a/%A write 13 hex
+//   digits unless a precision says otherwise ("0x1.8000000000000p+1");
+//   infinity and NaN print "inf"/"nan" ("INF"/"NAN" for E F G A), a NaN
+//   without sign, and both are padded with spaces under the '0' flag. L reads
+//   a long double and prints it at double precision. Under the '0' flag a
+//   text or character is padded with zeros, as the Windows runtime does.
 // Floating-point digits are exact and never depend on the C library's locale.
 #ifndef DUVURO_GUFORMAT_H
 #define DUVURO_GUFORMAT_H
@@ -17,10 +26,13 @@
 #include "duvuro/gutypes.h"
 
 // Formats into out, which holds room units including the terminator: at most
-// room - 1 units are written and the text is always terminated when room > 0.
-// Returns the length of the whole formatted text (what an unbounded target
-// would hold, terminator excluded), or -1 for a refused format (%n, an
-// unknown conversion), in which case out holds what was written before it.
+// room - 1 units are written and the text is always terminated when room > 0
+// (room 0 with a null out only measures). Returns the length of the whole
+// formatted text (what an unbounded target would hold, terminator excluded),
+// or -1 for a refused format (%n, an unknown conversion, a conversion cut by
+// the end of the format, a null format, a null out with room, a length above
+// INT_MAX), in which case out holds what was written before it, terminated.
+// The V forms copy args, so the caller's list is still unread afterwards.
 DUVURO_API int GuVFormatW(GWCHAR* out, size_t room, const GWCHAR* format, va_list args);
 DUVURO_API int GuFormatW(GWCHAR* out, size_t room, const GWCHAR* format, ...);
 DUVURO_API int GuVFormatA(char* out, size_t room, const char* format, va_list args);
@@ -28,7 +40,9 @@ DUVURO_API int GuFormatA(char* out, size_t room, const char* format, ...);
 
 // The generous length estimate by which a string sizes its buffer before it
 // formats into it (one walk over the format and the arguments; the list is
-// copied, so args is still unread afterwards).
+// copied, so args is still unread afterwards). It is never below what the
+// formatter writes for the same arguments; a walk that meets a conversion
+// the formatter refuses stops there. 0 for a null format; at most INT_MAX.
 DUVURO_API int GuFormatEstimateW(const GWCHAR* format, va_list args);
 DUVURO_API int GuFormatEstimateA(const char* format, va_list args);
 

@@ -1,11 +1,17 @@
 // The operating-system layer: the few plain operations the library needs
 // from the platform, with Windows semantics. os/posix/ and os/win32/
 // implement them; nothing outside os/ includes a system header.
-// Texts cross this boundary as UTF-16 (GWCHAR); the POSIX side turns them
-// into UTF-8, and paths into UTF-8 with '/'.
+// Texts cross this boundary as UTF-16 (GWCHAR). Paths cross in the
+// library's own form, UTF-16 with '\\' separators: the POSIX side turns them
+// into UTF-8 with '/' on the way in, and what the system returns back into
+// the library's form ("/tmp/x" comes back as "\\tmp\\x").
+// Operations on paths that fail leave errno set to the reason (ENOENT,
+// EEXIST, EACCES, ...), on Windows too.
 #ifndef DUVURO_OS_GUOS_H
 #define DUVURO_OS_GUOS_H
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,13 +20,13 @@
 namespace duvuro {
 namespace os {
 
-// ---- memory blocks of the platform heap ---------------------------------
+// ---- memory blocks of the platform heap -------------------------------------
 DUVURO_API void* MemAlloc(size_t n);
 DUVURO_API void* MemCalloc(size_t n);
 DUVURO_API void* MemRealloc(void* p, size_t n);
 DUVURO_API void MemFree(void* p);
 
-// ---- environment ---------------------------------------------------------
+// ---- environment ------------------------------------------------------------
 // Names compare case-blind on Windows and exactly on POSIX. Where the POSIX
 // environment lacks USERPROFILE, TEMP, TMP or NUMBER_OF_PROCESSORS, they are
 // answered from HOME, TMPDIR (else /tmp) and the online processor count.
@@ -30,7 +36,7 @@ DUVURO_API bool EnvSet(const GWCHAR* name, const GWCHAR* value);
 // Every entry as "NAME=value", the POSIX fallbacks included.
 DUVURO_API std::vector<std::u16string> EnvList();
 
-// ---- console ---------------------------------------------------------------
+// ---- console ----------------------------------------------------------------
 enum class Stream { Out = 1, Err = 2 };
 // Writes UTF-16 text to the console: UTF-8 on POSIX; the console's wide
 // output on Windows (bytes of the console code page when redirected).
@@ -38,7 +44,7 @@ DUVURO_API void ConsoleWrite(Stream s, const GWCHAR* text, size_t n);
 // Writes bytes unchanged.
 DUVURO_API void ConsoleWriteBytes(Stream s, const char* bytes, size_t n);
 
-// ---- code pages --------------------------------------------------------------
+// ---- code pages -------------------------------------------------------------
 enum : unsigned { CodePageAnsi = 0, CodePageUtf8 = 65001 };
 // The ANSI code page of the process (POSIX: 65001).
 DUVURO_API unsigned AnsiCodePage();
@@ -51,6 +57,182 @@ DUVURO_API bool CodePageMaxCharSize(unsigned codePage, int* maxCharSize);
 // becomes U+FFFD (decoding) and a lone surrogate EF BF BD (UTF-8 encoding).
 DUVURO_API int MultiToWide(unsigned codePage, const char* src, int srcLen, GWCHAR* dst, int dstUnits);
 DUVURO_API int WideToMulti(unsigned codePage, const GWCHAR* src, int srcLen, char* dst, int dstBytes);
+
+// ---- the program and its host -----------------------------------------------
+// The computer's name (Windows: the NetBIOS name; POSIX: the host name).
+DUVURO_API bool ComputerName(std::u16string* name);
+// The full path of the running executable.
+DUVURO_API bool ExecutablePath(std::u16string* path);
+// The file of the module named "duvuro" when one is loaded (duvuro.dll,
+// libduvuro.so), else the executable's: the library is linked statically.
+DUVURO_API bool LibraryModulePath(std::u16string* path);
+DUVURO_API bool CurrentFolder(std::u16string* path);
+DUVURO_API bool SetCurrentFolder(const GWCHAR* path);
+// The user's Desktop folder. POSIX: $XDG_DESKTOP_DIR, else the
+// XDG_DESKTOP_DIR line of $XDG_CONFIG_HOME/user-dirs.dirs (else of
+// $HOME/.config/user-dirs.dirs), else $HOME/Desktop; the folder need not
+// exist. False when none can be had.
+DUVURO_API bool DesktopFolder(std::u16string* path);
+
+// ---- status and access by path ----------------------------------------------
+struct FileStatus {
+    bool isFolder = false;
+    bool ownerRead = false;
+    bool ownerWrite = false; // Windows: the read-only attribute is clear
+    int64_t size = 0;
+    // Seconds since 1970-01-01 00:00 UTC. POSIX gives the birth time as
+    // created where the file system keeps one, else the status change time.
+    int64_t modified = 0;
+    int64_t accessed = 0;
+    int64_t created = 0;
+};
+// The status of what the path names (symbolic links followed); false when
+// it names nothing. A trailing separator fails on Windows except at a root.
+DUVURO_API bool FileStat(const GWCHAR* path, FileStatus* status);
+// An existing entry that is not a folder.
+DUVURO_API bool FileExists(const GWCHAR* path);
+DUVURO_API bool FolderExists(const GWCHAR* path);
+// The runtime's access test (_waccess, access): the same mode values.
+enum : int { AccessExists = 0, AccessWrite = 2, AccessRead = 4, AccessReadWrite = 6 };
+DUVURO_API bool FileAccess(const GWCHAR* path, int mode);
+
+// ---- the write-access probe -------------------------------------------------
+// A file created for writing that is gone once closed. It is created new
+// only: a file of that name that already exists is neither opened, nor
+// truncated, nor deleted, and the answer is Exists, so the caller chooses
+// what an occupied name means.
+enum class ProbeResult { Created, Exists, Failed };
+struct ProbeFile {
+    intptr_t handle = -1;
+};
+DUVURO_API ProbeResult ProbeFileCreate(const GWCHAR* path, ProbeFile* probe);
+DUVURO_API void ProbeFileClose(ProbeFile* probe);
+
+// ---- buffered streams -------------------------------------------------------
+// Read, write, flush and close are the standard C calls on the stream.
+enum class SeekFrom { Start = 0, Current = 1, End = 2 };
+// A C mode string: "rb", "wb", "ab", "r+b", "w+b", "at+", "wt+" ... ('t' is
+// text mode on Windows and means nothing on POSIX). The stream is not
+// inherited by child processes.
+DUVURO_API std::FILE* StreamOpen(const GWCHAR* path, const char* mode);
+// A stream on an open descriptor, which the stream then owns.
+DUVURO_API std::FILE* StreamOnDescriptor(int fd, const char* mode);
+// The descriptor under a stream; -1 for none.
+DUVURO_API int StreamDescriptor(std::FILE* stream);
+// 64-bit positions.
+DUVURO_API bool StreamSeek(std::FILE* stream, int64_t offset, SeekFrom from);
+DUVURO_API int64_t StreamTell(std::FILE* stream);
+// The stream's size, what is still buffered included; -1 on failure.
+DUVURO_API int64_t StreamSize(std::FILE* stream);
+
+// ---- descriptor files -------------------------------------------------------
+enum : unsigned {
+    OpenRead = 0x01,
+    OpenWrite = 0x02,
+    OpenReadWrite = 0x03,
+    OpenCreate = 0x04,
+    OpenTruncate = 0x08,
+    OpenAppend = 0x10,
+    OpenExclusive = 0x20, // with OpenCreate: fails when the file exists
+    OpenBinary = 0x40     // Windows: no CR LF translation; POSIX: always
+};
+// The permission of a file that the open creates: ReadOnly is Windows's
+// read-only attribute and mode 0444 on POSIX, Writable mode 0666; both
+// before the umask. The open itself may write to a file it creates
+// read-only.
+enum class FilePermission { ReadOnly, Writable };
+// Full sharing; not inherited by child processes. -1 on failure.
+DUVURO_API int FdOpen(const GWCHAR* path, unsigned flags, FilePermission permission);
+// Reads up to n bytes, fewer only at the end of the file; -1 on failure.
+DUVURO_API int64_t FdRead(int fd, void* buffer, size_t n);
+// Writes all n bytes unless an error stops it; the bytes written, or -1
+// when none could be.
+DUVURO_API int64_t FdWrite(int fd, const void* data, size_t n);
+// The new position, or -1.
+DUVURO_API int64_t FdSeek(int fd, int64_t offset, SeekFrom from);
+DUVURO_API int64_t FdTell(int fd);
+DUVURO_API int64_t FdSize(int fd);
+// The position is at or past the end.
+DUVURO_API bool FdAtEnd(int fd);
+// Cuts or extends the file to length bytes; the position stays.
+DUVURO_API bool FdTruncate(int fd, int64_t length);
+DUVURO_API bool FdClose(int fd);
+
+// ---- files and folders by path ----------------------------------------------
+// Removes a file (never a folder).
+DUVURO_API bool FileRemove(const GWCHAR* path);
+// Renames a file or folder; fails with EEXIST, changing nothing, when the
+// target exists. Windows lets a file move to another volume, as the
+// runtime's rename does.
+DUVURO_API bool RenameNoReplace(const GWCHAR* from, const GWCHAR* to);
+// Renames a file over an existing target in one step.
+DUVURO_API bool RenameReplace(const GWCHAR* from, const GWCHAR* to);
+DUVURO_API bool FolderCreate(const GWCHAR* path);
+// Removes an empty folder.
+DUVURO_API bool FolderRemove(const GWCHAR* path);
+// Sets or clears the owner's write permission (Windows: the read-only
+// attribute); the other permission bits stay as they are.
+DUVURO_API bool FileSetWritable(const GWCHAR* path, bool writable);
+struct FolderEntry {
+    std::u16string name;
+    bool isFolder = false; // symbolic links followed
+};
+// The entries of a folder, "." and ".." left out, in the system's order.
+DUVURO_API bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries);
+
+// ---- time -------------------------------------------------------------------
+// Monotonic milliseconds since the library started in this process.
+DUVURO_API int64_t MonotonicMs();
+// Wall-clock seconds since 1970-01-01 00:00 UTC.
+DUVURO_API int64_t WallSeconds();
+struct LocalTime {
+    int year = 0;    // e.g. 2024
+    int month = 0;   // 1 to 12
+    int day = 0;     // 1 to 31
+    int hour = 0;    // 0 to 23
+    int minute = 0;  // 0 to 59
+    int second = 0;  // 0 to 60
+    int weekday = 0; // 0 Sunday to 6 Saturday
+    int yearDay = 0; // 0 to 365
+    bool daylightSaving = false;
+};
+// The local time of a wall-clock value; false when it cannot be had.
+DUVURO_API bool LocalTimeOf(int64_t seconds, LocalTime* out);
+
+// ---- child process ----------------------------------------------------------
+enum : unsigned {
+    ChildHidden = 0x1,     // no window (POSIX: nothing)
+    ChildNewGroup = 0x2,   // a process group of its own
+    ChildBelowNormal = 0x4 // below-normal priority (POSIX: nice 5)
+};
+struct ChildProcess;
+// Starts a program from a Windows command line (as CreateProcessW takes it:
+// "\"path\" \"arg\" "), with its standard output and standard error on one
+// pipe and its standard input from the null device. Only the child holds
+// the pipe's write end, so the pipe ends when the child and whatever it
+// handed it to have closed it. Give the program's full path: POSIX does
+// not search PATH. POSIX splits the line by the CommandLineToArgvW rules and
+// turns the program path into the system's form; a file that is not
+// executable, or that exec refuses as no binary, runs as
+// "/bin/sh path args...". Null when the program cannot be started (errno
+// says why).
+DUVURO_API ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options);
+// Reads the next chunk of output, waiting for it: the bytes read, 0 at the
+// end. Once the child has exited, what is already in the pipe is returned
+// and then the end is reported, even while a process the child left behind
+// still holds the pipe open. An error ends reading too.
+DUVURO_API size_t ChildRead(ChildProcess* child, void* buffer, size_t n);
+// Waits for the child to exit and gives its exit code (POSIX: a child
+// ended by signal N gives 128 + N). False when it cannot be waited for.
+DUVURO_API bool ChildWait(ChildProcess* child, int* exitCode);
+// Releases the pipe and the child's handle; a child still running goes on
+// (POSIX: a later ChildStart or ChildClose reaps it once it has ended).
+DUVURO_API void ChildClose(ChildProcess* child);
+
+// ---- memory -----------------------------------------------------------------
+// Whether n bytes at p can be read, tested without a fault (IsBadReadPtr;
+// n = 0 is readable).
+DUVURO_API bool MemoryReadable(const void* p, size_t n);
 
 } // namespace os
 } // namespace duvuro

@@ -132,6 +132,33 @@ std::u16string FromUtf8(const char* s, size_t n)
 
 std::u16string FromUtf8(const std::string& s) { return FromUtf8(s.data(), s.size()); }
 
+std::string ToSystemPath(const GWCHAR* path)
+{
+    if (!path)
+        return std::string();
+    size_t n = 0;
+    while (path[n])
+        ++n;
+    std::string out = ToUtf8(path, n);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+std::string ToSystemPath(const std::u16string& path) { return ToSystemPath(path.c_str()); }
+
+std::u16string FromSystemPath(const char* path, size_t n)
+{
+    std::u16string out = FromUtf8(path, n);
+    for (GWCHAR& c : out)
+        if (c == u'/')
+            c = u'\\';
+    return out;
+}
+
+std::u16string FromSystemPath(const std::string& path) { return FromSystemPath(path.data(), path.size()); }
+
 } // namespace detail
 } // namespace os
 } // namespace duvuro

@@ -27,6 +27,15 @@ std::u16string FromUtf8(const std::string& s);
 // Appends one code point as UTF-16.
 void AppendUtf16(std::u16string* out, char32_t c);
 
+// A path of the library's form for the system: UTF-8, every '\\' a '/'.
+// A null path gives the empty text, which no call accepts.
+std::string ToSystemPath(const GWCHAR* path);
+std::string ToSystemPath(const std::u16string& path);
+// A path from the system in the library's form: every '/' a '\\'. (A
+// backslash inside a POSIX name reads as a separator then.)
+std::u16string FromSystemPath(const char* path, size_t n);
+std::u16string FromSystemPath(const std::string& path);
+
 } // namespace detail
 } // namespace os
 } // namespace duvuro

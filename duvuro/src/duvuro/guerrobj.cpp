@@ -1,0 +1,599 @@
+// Error records, the last-error slot and the error-code texts.
+#include "duvuro/guerrobj.h"
+
+#include <cerrno>
+#include <new>
+
+#include "duvuro/gulogger.h"
+#include "duvuro/localization/gulocutl.h"
+#include "duvuro/verbose/guverboseroutines.h"
+
+GuErrObj* GuErrObj::m_pLastErrObj = nullptr;
+GuErrObj* GuErrObj::m_pBackupErrObj = nullptr;
+
+namespace {
+
+// The location under which a new last error is traced.
+const char kTraceSource[] = "duvuro/src/duvuro/guerrobj.cpp";
+const int kTraceLine = 244;
+
+GuErrObj* MakeWithCode(GuErrObj::Severity severity, int code, const GWCHAR* format, va_list* args)
+{
+    return new (std::nothrow) GuErrObj(severity, code, 0, format, args);
+}
+
+GuErrObj* MakeWithoutCode(GuErrObj::Severity severity, const GWCHAR* format, va_list* args)
+{
+    return new (std::nothrow) GuErrObj(severity, format, args, 0);
+}
+
+GuErrObj* MakeWithCodeV(GuErrObj::Severity severity, int code, const GWCHAR* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    GuErrObj* record = MakeWithCode(severity, code, format, &copy);
+    va_end(copy);
+    return record;
+}
+
+GuErrObj* MakeWithoutCodeV(GuErrObj::Severity severity, const GWCHAR* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    GuErrObj* record = MakeWithoutCode(severity, format, &copy);
+    va_end(copy);
+    return record;
+}
+
+// The GuError_ forms: the code -32768 stands for "no code".
+GuErrObj* MakeEitherV(GuErrObj::Severity severity, int code, const GWCHAR* format, va_list args)
+{
+    return code == GuErrObj::NO_ERROR_CODE ? MakeWithoutCodeV(severity, format, args)
+                                           : MakeWithCodeV(severity, code, format, args);
+}
+
+// The record's code as it is stored (-32768 when it has none); 0 for no
+// record.
+int CodeOfLast(GuErrObj* record)
+{
+    if (!record)
+        return 0;
+    int code = GuErrObj::NO_ERROR_CODE;
+    record->GetErrorCode(code);
+    return code;
+}
+
+int ErrnoToErrorCode(int number)
+{
+    switch (number) {
+    case ENOENT:
+        return 25;
+    case EIO:
+        return 21;
+    case ENOMEM:
+        return 10;
+    case EACCES:
+        return 29;
+    case EBUSY:
+        return 20;
+    case EEXIST:
+        return 24;
+    case ENOSPC:
+        return 28;
+    case ENAMETOOLONG:
+        return 27;
+    case ENOTEMPTY:
+        return 30;
+    case ELOOP:
+        return 26;
+    default:
+        return 15;
+    }
+}
+
+} // namespace
+
+// ---- construction --------------------------------------------------------------------
+
+GuErrObj::GuErrObj(Severity severity, int code, uint32_t flags, const GWCHAR* format, va_list* args)
+    : m_eSeverity(severity), m_nErrorCode(code)
+{
+    InitMessage(format, args, false);
+    if (flags & FlagOutput)
+        Output();
+    SetLastError(this);
+    if (flags & FlagThrow)
+        ThrowAsLastError();
+}
+
+GuErrObj::GuErrObj(Severity severity, const GWCHAR* format, va_list* args, uint32_t flags)
+    : m_eSeverity(severity), m_nErrorCode(NO_ERROR_CODE)
+{
+    InitMessage(format, args, true);
+    SetLastError(this);
+    if (flags & FlagOutput)
+        Output();
+    if (flags & FlagThrow)
+        ThrowAsLastError();
+}
+
+GuErrObj::GuErrObj() : m_eSeverity(SeverityUnset), m_nErrorCode(NO_ERROR_CODE) { SetLastError(this); }
+
+GuErrObj::GuErrObj(const GuErrObj& other)
+    : m_eSeverity(other.m_eSeverity),
+      m_nErrorCode(other.m_nErrorCode),
+      m_strMessage(other.m_strMessage),
+      m_strDescription(other.m_strDescription)
+{
+}
+
+GuErrObj::~GuErrObj() {}
+
+void GuErrObj::InitMessage(const GWCHAR* format, va_list* args, bool formatEmpty)
+{
+    if (args && format && (formatEmpty || *format)) {
+        va_list copy;
+        va_copy(copy, *args);
+        m_strMessage.FormatV(format, copy);
+        va_end(copy);
+    } else {
+        m_strMessage = format;
+    }
+}
+
+void GuErrObj::Output() const
+{
+    unsigned char level;
+    switch (m_eSeverity) {
+    case SeverityInfo:
+        level = 0;
+        break;
+    case SeverityWarning:
+        level = 1;
+        break;
+    case SeverityFatal:
+        level = 3;
+        break;
+    default:
+        level = 2;
+        break;
+    }
+    // The message is data: a percent sign in it is printed as it stands.
+    GuOutputMessage(level, u"%s", static_cast<const GWCHAR*>(m_strMessage));
+}
+
+void GuErrObj::ThrowAsLastError()
+{
+    // An exception leaving a constructor destroys the object (and frees it
+    // when it came from new), so a pointer to this record would dangle, in
+    // the slot and in the catcher's hands. A copy of it takes its place as
+    // the last error and is what is thrown.
+    GuErrObj* thrown = new (std::nothrow) GuErrObj(*this);
+    if (m_pLastErrObj == this)
+        m_pLastErrObj = thrown;
+    throw thrown;
+}
+
+// ---- the record --------------------------------------------------------------------
+
+bool GuErrObj::GetErrorCode(int& code) const
+{
+    if (m_nErrorCode == NO_ERROR_CODE)
+        return false;
+    code = m_nErrorCode;
+    return true;
+}
+
+bool GuErrObj::GetMessageString(GuString& message) const
+{
+    if (m_strMessage.IsEmpty())
+        return false;
+    message = m_strMessage;
+    return true;
+}
+
+bool GuErrObj::AppendText(const GWCHAR* text, const GWCHAR* separator)
+{
+    if (!text)
+        return false;
+    if (separator) {
+        const GWCHAR* message = m_strMessage;
+        int n = m_strMessage.GetLength();
+        while (n > 0 && message[n - 1] == u'.')
+            --n;
+        if (n == 0)
+            m_strMessage.Empty();
+        else if (n < m_strMessage.GetLength())
+            m_strMessage = GuString(message, n);
+        m_strMessage += separator;
+    }
+    m_strMessage += text;
+    return true;
+}
+
+const GWCHAR* GuErrObj::GenerateErrorMessage(bool withCode) const
+{
+    const bool hasCode = m_nErrorCode != NO_ERROR_CODE;
+    if (!m_strMessage.IsEmpty()) {
+        // A code without text (0) adds nothing rather than "(null)".
+        const GWCHAR* codeText = withCode && hasCode ? ErrCodeToStr(m_nErrorCode) : nullptr;
+        if (codeText)
+            m_strDescription.Format(u"%s : %s", static_cast<const GWCHAR*>(m_strMessage), codeText);
+        else
+            m_strDescription = m_strMessage;
+    } else if (hasCode) {
+        m_strDescription = ErrCodeToStr(m_nErrorCode);
+    } else {
+        m_strDescription.Empty();
+    }
+    return m_strDescription;
+}
+
+GuString GuErrObj::ErrorToString(int code) { return GuString(ErrCodeToStr(code)); }
+
+// ---- the slots ----------------------------------------------------------------------
+
+GuErrObj* GuErrObj::GetLastError()
+{
+    GuErrObj* last = m_pLastErrObj;
+    return last && (last->IsError() || last->IsFatalError()) ? last : nullptr;
+}
+
+GuErrObj* GuErrObj::GetLastWarning()
+{
+    GuErrObj* last = m_pLastErrObj;
+    return last && last->IsWarning() ? last : nullptr;
+}
+
+GuErrObj* GuErrObj::GetLastInformation()
+{
+    GuErrObj* last = m_pLastErrObj;
+    return last && last->IsInfo() ? last : nullptr;
+}
+
+const GWCHAR* GuErrObj::GetErrorDescription()
+{
+    GuErrObj* last = GetLastError();
+    return last ? last->GenerateErrorMessage(false) : nullptr;
+}
+
+void GuErrObj::SetLastError(GuErrObj* record)
+{
+    // Storing the record already held must not delete it.
+    if (m_pLastErrObj != record)
+        delete m_pLastErrObj;
+    m_pLastErrObj = record;
+    if (record && GuVerboseGetVerbosityLevel() >= 0 && GuVerboseSetLocation(kTraceSource, kTraceLine)) {
+        const GWCHAR* description = record->GenerateErrorMessage(false);
+        GuVerboseOutput(g_VerboseModuleError, u"%s", description);
+    }
+}
+
+void GuErrObj::BackupLastError()
+{
+    delete m_pBackupErrObj;
+    m_pBackupErrObj = m_pLastErrObj;
+    m_pLastErrObj = nullptr;
+}
+
+void GuErrObj::RestoreLastError()
+{
+    GuErrObj* backup = m_pBackupErrObj;
+    m_pBackupErrObj = nullptr;
+    SetLastError(backup);
+}
+
+// ---- code texts ---------------------------------------------------------------------
+
+const GWCHAR* ErrCodeToStr(int code)
+{
+    const GWCHAR* text = nullptr;
+    switch (code) {
+    case 0:
+        return nullptr;
+    case -3:
+    case 7:
+        text = u"Returned value has been truncated.";
+        break;
+    case -2:
+    case 8:
+        text = u"Empty result.";
+        break;
+    case -1:
+    case 4:
+        text = u"The requested data was not found.";
+        break;
+    case 1:
+        text = u"The request operation has been already done.";
+        break;
+    case 2:
+        text = u"The request loading operation failed.";
+        break;
+    case 3:
+        text = u"The feature or object has been not initialized or the initialization has been not done properly yet.";
+        break;
+    case 5:
+        text = u"One of the input argument is not properly defined.";
+        break;
+    case 6:
+        text = u"An unsupported error occurred.";
+        break;
+    case 9:
+        text = u"Failed to open file.";
+        break;
+    case 10:
+        text = u"Ran out of memory.";
+        break;
+    case 11:
+        text = u"The operation was canceled by the user.";
+        break;
+    case 12:
+        text = u"Data was not saved.";
+        break;
+    case 13:
+        text = u"Operation has been refused.";
+        break;
+    case 14:
+        text = u"Parsing operation failed.";
+        break;
+    case 15:
+        text = u"Catastrophic error.";
+        break;
+    case 16:
+        text = u"Invalid or incorrect information.";
+        break;
+    case 17:
+        text = u"A disk error occurred during a write operation.";
+        break;
+    case 18:
+        text = u"The requested operation has been skipped.";
+        break;
+    case 19:
+        text = u"This function is not supported on this system.";
+        break;
+    case 20:
+        text = u"The requested object is currently used (or lock) by another object.";
+        break;
+    case 21:
+        text = u"The request operation could not be performed because of an I/O device error.";
+        break;
+    case 24:
+        text = u"An attempt has been made to create a file or directory that already exists.";
+        break;
+    case 25:
+        text = u"The specified file or directory does not exist or cannot be found.";
+        break;
+    case 26:
+        text = u"An infinite recursive call or an operation exceeds the maximum limits.";
+        break;
+    case 27:
+        text = u"The length of the specified or path component exceeds the platform limits.";
+        break;
+    case 28:
+        text = u"No more space for writing is available on the device (for example, when the disk is full).";
+        break;
+    case 29:
+        text = u"An attempt was made to access a file, or directory, in a way that is incompatible with the file's attributes.";
+        break;
+    case 30:
+        text = u"The specified file,directory or object is not empty.";
+        break;
+    default:
+        // 22, 23 and every value outside the table.
+        return GuLocalizeStringVW(u"%d : Unsupported error code", code);
+    }
+    return GuLocalizeStringExW(text, nullptr);
+}
+
+// ---- making records --------------------------------------------------------------------
+
+GuErrObj* GuSetError(int code) { return MakeWithCode(GuErrObj::SeverityError, code, nullptr, nullptr); }
+
+GuErrObj* GuSetError(int code, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeWithCode(GuErrObj::SeverityError, code, format, &args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuSetError(const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeWithoutCode(GuErrObj::SeverityError, format, &args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuSetErrorV(int code, const GWCHAR* format, va_list args)
+{
+    return MakeWithCodeV(GuErrObj::SeverityError, code, format, args);
+}
+
+GuErrObj* GuSetErrorV(const GWCHAR* format, va_list args)
+{
+    return MakeWithoutCodeV(GuErrObj::SeverityError, format, args);
+}
+
+GuErrObj* GuSetWarning(int code) { return MakeWithCode(GuErrObj::SeverityWarning, code, nullptr, nullptr); }
+
+GuErrObj* GuSetWarning(int code, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeWithCode(GuErrObj::SeverityWarning, code, format, &args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuSetWarning(const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeWithoutCode(GuErrObj::SeverityWarning, format, &args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuSetWarningV(int code, const GWCHAR* format, va_list args)
+{
+    return MakeWithCodeV(GuErrObj::SeverityWarning, code, format, args);
+}
+
+GuErrObj* GuSetWarningV(const GWCHAR* format, va_list args)
+{
+    return MakeWithoutCodeV(GuErrObj::SeverityWarning, format, args);
+}
+
+GuErrObj* GuSetInfo(int code) { return MakeWithCode(GuErrObj::SeverityInfo, code, nullptr, nullptr); }
+
+GuErrObj* GuSetInfo(int code, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeWithCode(GuErrObj::SeverityInfo, code, format, &args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuSetInfo(const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeWithoutCode(GuErrObj::SeverityInfo, format, &args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuSetInfoV(int code, const GWCHAR* format, va_list args)
+{
+    return MakeWithCodeV(GuErrObj::SeverityInfo, code, format, args);
+}
+
+GuErrObj* GuSetInfoV(const GWCHAR* format, va_list args)
+{
+    return MakeWithoutCodeV(GuErrObj::SeverityInfo, format, args);
+}
+
+int GuSetErrorCode(int code)
+{
+    if (GuSetError(code))
+        return code;
+    return CodeOfLast(GuErrObj::GetLastError());
+}
+
+int GuSetErrorCode(int code, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MakeWithCode(GuErrObj::SeverityError, code, format, &args);
+    va_end(args);
+    return code;
+}
+
+int GuSetErrorCodeV(int code, const GWCHAR* format, va_list args)
+{
+    MakeWithCodeV(GuErrObj::SeverityError, code, format, args);
+    return code;
+}
+
+GuErrObj* GuCascadeErrorV(const GWCHAR* format, const GWCHAR* separator, va_list args)
+{
+    if (!format)
+        return GuErrObj::m_pLastErrObj;
+    GuString text;
+    va_list copy;
+    va_copy(copy, args);
+    text.FormatV(format, copy);
+    va_end(copy);
+    if (GuErrObj* last = GuErrObj::m_pLastErrObj) {
+        last->AppendText(text, separator);
+        return last;
+    }
+    // The formatted text becomes the message as it stands.
+    return MakeWithoutCode(GuErrObj::SeverityError, text, nullptr);
+}
+
+GuErrObj* GuCascadeError(const GWCHAR* format, const GWCHAR* separator, ...)
+{
+    va_list args;
+    va_start(args, separator);
+    GuErrObj* record = GuCascadeErrorV(format, separator, args);
+    va_end(args);
+    return record;
+}
+
+// ---- queries -----------------------------------------------------------------------------
+
+const GWCHAR* GuGetErrorDescription(const GuErrObj* record)
+{
+    return record ? record->GenerateErrorMessage(false) : nullptr;
+}
+
+const GWCHAR* GuGetLastErrorDescription() { return GuGetErrorDescription(GuErrObj::m_pLastErrObj); }
+
+GuErrObj* GuGetLastError() { return GuErrObj::GetLastError(); }
+GuErrObj* GuGetLastWarning() { return GuErrObj::GetLastWarning(); }
+GuErrObj* GuGetLastInformation() { return GuErrObj::GetLastInformation(); }
+
+int GuGetLastErrorCode() { return CodeOfLast(GuErrObj::GetLastError()); }
+int GuGetLastWarningCode() { return CodeOfLast(GuErrObj::GetLastWarning()); }
+int GuGetLastInformationCode() { return CodeOfLast(GuErrObj::GetLastInformation()); }
+
+void GuResetError() { GuErrObj::ResetLastError(); }
+
+// ---- the plain-name twins ----------------------------------------------------------------
+
+GuErrObj* GuError_SetError(int code, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeEitherV(GuErrObj::SeverityError, code, format, args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuError_SetWarning(int code, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeEitherV(GuErrObj::SeverityWarning, code, format, args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuError_SetInfo(int code, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeEitherV(GuErrObj::SeverityInfo, code, format, args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuError_SetFromErrno(const GWCHAR* format, ...)
+{
+    // Read before anything else can change it.
+    const int code = ErrnoToErrorCode(errno);
+    va_list args;
+    va_start(args, format);
+    GuErrObj* record = MakeWithCode(GuErrObj::SeverityError, code, format, &args);
+    va_end(args);
+    return record;
+}
+
+GuErrObj* GuError_CascadeError(const GWCHAR* format, const GWCHAR* separator, ...)
+{
+    va_list args;
+    va_start(args, separator);
+    GuErrObj* record = GuCascadeErrorV(format, separator, args);
+    va_end(args);
+    return record;
+}
+
+const GWCHAR* GuError_GetErrorDescription(const GuErrObj* record) { return GuGetErrorDescription(record); }
+GuErrObj* GuError_GetLastError() { return GuErrObj::GetLastError(); }
+GuErrObj* GuError_GetLastWarning() { return GuErrObj::GetLastWarning(); }
+GuErrObj* GuError_GetLastInformation() { return GuErrObj::GetLastInformation(); }

@@ -1,0 +1,1023 @@
+// The printf-style formatting engine (one template over the format's
+// character type) and the length estimate that sizes string buffers.
+#include "duvuro/guformat.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "duvuro/guconv.h"
+#include "duvuro/guwstr.h"
+
+namespace {
+
+enum : unsigned { kLeft = 1, kPlus = 2, kSpace = 4, kAlt = 8, kZero = 16 };
+
+enum class Size : unsigned char { None, hh, h, l, ll, L, I32, I64, I, z, j, t, w };
+
+struct Field {
+    unsigned flags = 0;
+    size_t width = 0;
+    int precision = -1; // -1: none
+    Size size = Size::None;
+};
+
+// ---- output ------------------------------------------------------------------
+
+// Bounded output that keeps counting past its room, so the caller learns the
+// full length. One unit of the room is always kept for the terminator. The
+// room is held as a count, never as an end pointer, so a caller that vouches
+// for its buffer may pass SIZE_MAX for "unbounded".
+template <class C>
+class Sink {
+public:
+    Sink(C* out, size_t room) : cur_(out), left_(out && room ? room - 1 : 0), terminate_(out && room) {}
+
+    void Put(C c)
+    {
+        if (left_) {
+            *cur_++ = c;
+            --left_;
+        }
+        ++total_;
+    }
+    void Write(const C* s, size_t n)
+    {
+        const size_t k = Fit(n);
+        // Most pieces are a few units: a call to memcpy costs more than they do.
+        if (k <= 16) {
+            for (size_t i = 0; i < k; ++i)
+                cur_[i] = s[i];
+        } else {
+            std::memcpy(cur_, s, k * sizeof(C));
+        }
+        cur_ += k;
+    }
+    // ASCII produced by the number writers, widened for a UTF-16 format.
+    void WriteAscii(const char* s, size_t n)
+    {
+        if constexpr (sizeof(C) == 1) {
+            Write(s, n);
+        } else {
+            const size_t k = Fit(n);
+            for (size_t i = 0; i < k; ++i)
+                cur_[i] = C(static_cast<unsigned char>(s[i]));
+            cur_ += k;
+        }
+    }
+    void Fill(C c, size_t n)
+    {
+        const size_t k = Fit(n);
+        for (size_t i = 0; i < k; ++i)
+            cur_[i] = c;
+        cur_ += k;
+    }
+    void Terminate()
+    {
+        if (terminate_)
+            *cur_ = 0;
+    }
+    size_t Total() const { return total_; }
+
+private:
+    // Counts n units and answers how many of them still fit.
+    size_t Fit(size_t n)
+    {
+        total_ += n;
+        const size_t k = n < left_ ? n : left_;
+        left_ -= k;
+        return k;
+    }
+
+    C* cur_;
+    size_t left_;
+    size_t total_ = 0;
+    bool terminate_;
+};
+
+// Writes body (of length n) into the field width, padded on the side the
+// '-' flag leaves free. Numbers place their own zeros; a text or character
+// is padded on the left with zeros under the '0' flag, as the Windows
+// runtime does.
+template <class C, class Body>
+inline void Padded(Sink<C>& sink, const Field& field, size_t n, Body&& body, bool zeroFill = false)
+{
+    const size_t pad = field.width > n ? field.width - n : 0;
+    if (pad && !(field.flags & kLeft))
+        sink.Fill(zeroFill && (field.flags & kZero) ? C('0') : C(' '), pad);
+    body();
+    if (pad && (field.flags & kLeft))
+        sink.Fill(C(' '), pad);
+}
+
+// ---- arguments -----------------------------------------------------------------
+// Every read uses the promoted type of its size prefix: integers and
+// doubles travel in different register classes, so a wrong type reads the
+// wrong argument, not just the wrong width.
+
+long long ReadSigned(va_list* ap, Size size)
+{
+    switch (size) {
+    case Size::hh:
+        return static_cast<signed char>(va_arg(*ap, int));
+    case Size::h:
+        return static_cast<short>(va_arg(*ap, int));
+    case Size::l:
+        return va_arg(*ap, long);
+    case Size::ll:
+    case Size::L:
+        return va_arg(*ap, long long);
+    case Size::I64:
+        return va_arg(*ap, int64_t);
+    case Size::I32:
+        return va_arg(*ap, int32_t);
+    case Size::I:
+    case Size::t:
+        return va_arg(*ap, ptrdiff_t);
+    case Size::z:
+        return va_arg(*ap, std::make_signed_t<size_t>);
+    case Size::j:
+        return va_arg(*ap, intmax_t);
+    default:
+        return va_arg(*ap, int);
+    }
+}
+
+unsigned long long ReadUnsigned(va_list* ap, Size size)
+{
+    switch (size) {
+    case Size::hh:
+        return static_cast<unsigned char>(va_arg(*ap, int));
+    case Size::h:
+        return static_cast<unsigned short>(va_arg(*ap, int));
+    case Size::l:
+        return va_arg(*ap, unsigned long);
+    case Size::ll:
+    case Size::L:
+        return va_arg(*ap, unsigned long long);
+    case Size::I64:
+        return va_arg(*ap, uint64_t);
+    case Size::I32:
+        return va_arg(*ap, uint32_t);
+    case Size::I:
+    case Size::z:
+        return va_arg(*ap, size_t);
+    case Size::t:
+        return va_arg(*ap, std::make_unsigned_t<ptrdiff_t>);
+    case Size::j:
+        return va_arg(*ap, uintmax_t);
+    default:
+        return va_arg(*ap, unsigned);
+    }
+}
+
+// L reads a long double, as a caller on a platform with a wider long double
+// passes one; it is printed at double precision (the Windows runtime's long
+// double), so a value beyond the double range prints as infinity.
+double ReadFloat(va_list* ap, Size size)
+{
+    if (size == Size::L)
+        return static_cast<double>(va_arg(*ap, long double));
+    return va_arg(*ap, double);
+}
+
+template <class C>
+inline bool IsDigit(C c)
+{
+    return c >= C('0') && c <= C('9');
+}
+
+// A decimal number of the format; saturates rather than wraps.
+template <class C>
+size_t ParseCount(const C*& f)
+{
+    size_t n = 0;
+    for (; IsDigit(*f); ++f) {
+        n = n * 10 + unsigned(*f - C('0'));
+        if (n > size_t(INT_MAX))
+            n = size_t(INT_MAX);
+    }
+    return n;
+}
+
+// Whether c can begin a size prefix (I L h j l t w z): one mask test keeps
+// the common conversion without a prefix off the switch below.
+template <class C>
+inline bool StartsSize(C c)
+{
+    constexpr unsigned long long kMask = (1ull << ('I' - 'I')) | (1ull << ('L' - 'I')) | (1ull << ('h' - 'I')) |
+                                         (1ull << ('j' - 'I')) | (1ull << ('l' - 'I')) | (1ull << ('t' - 'I')) |
+                                         (1ull << ('w' - 'I')) | (1ull << ('z' - 'I'));
+    const unsigned long long d = (unsigned long long)c - 'I';
+    return d < 64 && ((kMask >> d) & 1);
+}
+
+template <class C>
+Size ParseSize(const C*& f)
+{
+    switch (*f) {
+    case C('h'):
+        if (*++f == C('h')) {
+            ++f;
+            return Size::hh;
+        }
+        return Size::h;
+    case C('l'):
+        if (*++f == C('l')) {
+            ++f;
+            return Size::ll;
+        }
+        return Size::l;
+    case C('I'):
+        ++f;
+        if (f[0] == C('6') && f[1] == C('4')) {
+            f += 2;
+            return Size::I64;
+        }
+        if (f[0] == C('3') && f[1] == C('2')) {
+            f += 2;
+            return Size::I32;
+        }
+        return Size::I;
+    case C('L'):
+        ++f;
+        return Size::L;
+    case C('z'):
+        ++f;
+        return Size::z;
+    case C('j'):
+        ++f;
+        return Size::j;
+    case C('t'):
+        ++f;
+        return Size::t;
+    case C('w'):
+        ++f;
+        return Size::w;
+    default:
+        return Size::None;
+    }
+}
+
+// Whether a c/s conversion takes a UTF-16 argument: h is always narrow, l and
+// w always wide; otherwise s/c follow the format and S/C take the other width.
+template <class C>
+bool TakesWideText(Size size, bool upper)
+{
+    if (size == Size::h)
+        return false;
+    if (size == Size::l || size == Size::w)
+        return true;
+    return (sizeof(C) == sizeof(GWCHAR)) != upper;
+}
+
+// ---- integers --------------------------------------------------------------------
+
+struct DigitPairs {
+    char d[200];
+    constexpr DigitPairs() : d()
+    {
+        for (int i = 0; i < 100; ++i) {
+            d[2 * i] = char('0' + i / 10);
+            d[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kPairs;
+
+// Two decimal digits per step; 32-bit steps while the value fits, as their
+// multiplications are shorter.
+template <class C, class U>
+C* DecimalDigits(C* end, U v)
+{
+    while (v >= 100) {
+        const unsigned i = unsigned(v % 100) * 2;
+        v /= 100;
+        end -= 2;
+        end[0] = C(kPairs.d[i]);
+        end[1] = C(kPairs.d[i + 1]);
+    }
+    if (v >= 10) {
+        end -= 2;
+        end[0] = C(kPairs.d[2 * v]);
+        end[1] = C(kPairs.d[2 * v + 1]);
+    } else {
+        *--end = C('0' + v);
+    }
+    return end;
+}
+
+// Writes the digits of v, in the output's own character type, ending at
+// end; returns their start.
+template <class C>
+C* Digits(C* end, unsigned long long v, unsigned radix, bool upper)
+{
+    if (radix == 10) {
+        if (v <= 0xFFFFFFFFu)
+            return DecimalDigits(end, uint32_t(v));
+        // The low nine digits in 32-bit steps, the rest (at most 11) after.
+        const uint32_t low = uint32_t(v % 1000000000u);
+        v /= 1000000000u;
+        C* d = DecimalDigits(end, low);
+        while (d > end - 9)
+            *--d = C('0');
+        return DecimalDigits(d, v);
+    }
+    const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    const unsigned shift = radix == 16 ? 4 : 3;
+    do {
+        *--end = C(set[v & (radix - 1)]);
+        v >>= shift;
+    } while (v);
+    return end;
+}
+
+template <class C>
+void EmitInteger(Sink<C>& sink, const Field& field, char conv, unsigned long long magnitude, bool negative)
+{
+    C buf[24];
+    C* const end = buf + 24;
+    const unsigned radix = conv == 'o' ? 8 : (conv == 'x' || conv == 'X' || conv == 'p') ? 16 : 10;
+    // A zero precision with a zero value prints no digits at all.
+    C* d = (magnitude == 0 && field.precision == 0) ? end : Digits(end, magnitude, radix, conv != 'x');
+    const size_t nd = size_t(end - d);
+
+    C prefix[2];
+    size_t np = 0;
+    if (conv == 'd' || conv == 'i') {
+        if (negative)
+            prefix[np++] = '-';
+        else if (field.flags & kPlus)
+            prefix[np++] = '+';
+        else if (field.flags & kSpace)
+            prefix[np++] = ' ';
+    } else if ((field.flags & kAlt) && (conv == 'p' || ((conv == 'x' || conv == 'X') && magnitude != 0))) {
+        prefix[np++] = '0';
+        prefix[np++] = C(conv == 'x' ? 'x' : 'X');
+    }
+
+    size_t zeros = field.precision > 0 && size_t(field.precision) > nd ? size_t(field.precision) - nd : 0;
+    if ((field.flags & kAlt) && conv == 'o' && zeros == 0 && (nd == 0 || *d != C('0')))
+        zeros = 1;
+    size_t n = np + zeros + nd;
+    // The '0' flag gives way to a precision and to '-'.
+    if (field.precision < 0 && (field.flags & kZero) && !(field.flags & kLeft) && field.width > n) {
+        zeros += field.width - n;
+        n = field.width;
+    }
+    Padded(sink, field, n, [&] {
+        sink.Write(prefix, np);
+        sink.Fill(C('0'), zeros);
+        sink.Write(d, nd);
+    });
+}
+
+// ---- floating point ----------------------------------------------------------------
+// Digits come from std::to_chars, which is exact and knows no locale. Beyond
+// the digits a double can hold (1074 decimals, 767 significant digits, 13
+// hex digits) every further digit is zero, so precisions are capped there
+// and the rest is written as zeros, keeping the buffer bounded.
+
+constexpr int kFixedCap = 1100;
+constexpr int kSignificantCap = 800;
+constexpr int kHexCap = 13;
+constexpr size_t kFloatBuf = 1536; // 309 integer digits, a point, kFixedCap decimals, slack
+
+struct FloatText {
+    char sign = 0;          // '-', '+', ' ' or none
+    const char* prefix = ""; // "0x" / "0X" for a and A
+    size_t prefixLen = 0;
+    size_t len = 0;    // text in the buffer
+    size_t zeroAt = 0; // where the zeros beyond the cap go
+    size_t zeros = 0;
+    bool finite = false;
+};
+
+size_t ToChars(char* buf, double v, std::chars_format fmt, int precision)
+{
+    // Two bytes stay free for a point inserted afterwards.
+    const std::to_chars_result r = std::to_chars(buf, buf + kFloatBuf - 2, v, fmt, precision);
+    return r.ec == std::errc() ? size_t(r.ptr - buf) : 0;
+}
+
+size_t Find(const char* buf, size_t len, char c)
+{
+    const void* p = std::memchr(buf, c, len);
+    return p ? size_t(static_cast<const char*>(p) - buf) : len;
+}
+
+// '#' asks for a point also when no digit follows it.
+void InsertPoint(char* buf, FloatText& ft, size_t at)
+{
+    std::memmove(buf + at + 1, buf + at, ft.len - at);
+    buf[at] = '.';
+    ++ft.len;
+    if (ft.zeroAt >= at)
+        ++ft.zeroAt;
+}
+
+int ExponentOf(const char* buf, size_t len)
+{
+    size_t i = Find(buf, len, 'e') + 1;
+    const bool neg = i < len && buf[i] == '-';
+    int x = 0;
+    for (++i; i < len; ++i)
+        x = x * 10 + (buf[i] - '0');
+    return neg ? -x : x;
+}
+
+void FormatFloat(char* buf, double v, char conv, unsigned flags, int precision, FloatText& ft)
+{
+    const char lower = char(conv | 0x20);
+    const bool upper = conv != lower;
+    const bool alt = (flags & kAlt) != 0;
+    const bool nan = std::isnan(v);
+    // A not-a-number prints without the sign its bits may carry (0/0 has one
+    // on x86): the sign of a NaN means nothing to a reader.
+    const bool negative = !nan && std::signbit(v);
+    ft.sign = negative ? '-' : (flags & kPlus) ? '+' : (flags & kSpace) ? ' ' : 0;
+    if (nan || std::isinf(v)) {
+        std::memcpy(buf, nan ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf"), 3);
+        ft.len = ft.zeroAt = 3;
+        return;
+    }
+    ft.finite = true;
+    v = std::fabs(v);
+    switch (lower) {
+    case 'f': {
+        const int p = precision < 0 ? 6 : precision;
+        const int pc = p < kFixedCap ? p : kFixedCap;
+        ft.len = ft.zeroAt = ToChars(buf, v, std::chars_format::fixed, pc);
+        ft.zeros = size_t(p - pc);
+        if (alt && p == 0)
+            InsertPoint(buf, ft, ft.len);
+        break;
+    }
+    case 'e': {
+        const int p = precision < 0 ? 6 : precision;
+        const int pc = p < kSignificantCap ? p : kSignificantCap;
+        ft.len = ToChars(buf, v, std::chars_format::scientific, pc);
+        ft.zeroAt = Find(buf, ft.len, 'e');
+        ft.zeros = size_t(p - pc);
+        if (alt && p == 0)
+            InsertPoint(buf, ft, 1);
+        break;
+    }
+    case 'g': {
+        const int p = precision < 0 ? 6 : precision == 0 ? 1 : precision;
+        if (!alt) {
+            // Trailing zeros are dropped, so the cap changes nothing.
+            ft.len = ft.zeroAt = ToChars(buf, v, std::chars_format::general, p < kSignificantCap ? p : kSignificantCap);
+            break;
+        }
+        // '#' keeps the trailing zeros: choose the style as %g does, from
+        // the exponent of the rounded scientific form, and keep every digit.
+        const int ps = p - 1 < kSignificantCap ? p - 1 : kSignificantCap;
+        ft.len = ToChars(buf, v, std::chars_format::scientific, ps);
+        const int x = ExponentOf(buf, ft.len);
+        if (x >= -4 && x < p) {
+            const int decimals = p - 1 - x;
+            const int dc = decimals < kFixedCap ? decimals : kFixedCap;
+            ft.len = ft.zeroAt = ToChars(buf, v, std::chars_format::fixed, dc);
+            ft.zeros = size_t(decimals - dc);
+            if (decimals == 0)
+                InsertPoint(buf, ft, ft.len);
+        } else {
+            ft.zeroAt = Find(buf, ft.len, 'e');
+            ft.zeros = size_t(p - 1 - ps);
+            if (p == 1)
+                InsertPoint(buf, ft, 1);
+        }
+        break;
+    }
+    default: { // 'a'
+        // The Windows runtime's form: 13 hex digits unless a precision says
+        // otherwise, and subnormals as 0x0.xxxp-1022.
+        const int p = precision < 0 ? kHexCap : precision;
+        const int pc = p < kHexCap ? p : kHexCap;
+        ft.len = ToChars(buf, v, std::chars_format::hex, pc);
+        ft.zeroAt = Find(buf, ft.len, 'p');
+        ft.zeros = size_t(p - pc);
+        ft.prefix = upper ? "0X" : "0x";
+        ft.prefixLen = 2;
+        if (alt && p == 0)
+            InsertPoint(buf, ft, 1);
+        break;
+    }
+    }
+    if (upper) {
+        for (size_t i = 0; i < ft.len; ++i)
+            if (buf[i] >= 'a' && buf[i] <= 'z')
+                buf[i] = char(buf[i] - 32);
+    }
+}
+
+template <class C>
+void EmitFloat(Sink<C>& sink, const Field& field, char conv, double v)
+{
+    char buf[kFloatBuf];
+    FloatText ft;
+    FormatFloat(buf, v, conv, field.flags, field.precision, ft);
+    size_t n = (ft.sign ? 1 : 0) + ft.prefixLen + ft.len + ft.zeros;
+    size_t lead = 0;
+    // Infinity and NaN are padded with spaces even under the '0' flag.
+    if (ft.finite && (field.flags & kZero) && !(field.flags & kLeft) && field.width > n) {
+        lead = field.width - n;
+        n = field.width;
+    }
+    Padded(sink, field, n, [&] {
+        if (ft.sign)
+            sink.Put(C(ft.sign));
+        sink.WriteAscii(ft.prefix, ft.prefixLen);
+        sink.Fill(C('0'), lead);
+        sink.WriteAscii(buf, ft.zeroAt);
+        sink.Fill(C('0'), ft.zeros);
+        sink.WriteAscii(buf + ft.zeroAt, ft.len - ft.zeroAt);
+    });
+}
+
+// ---- texts ---------------------------------------------------------------------------
+
+inline size_t TextLen(const char* s) { return std::strlen(s); }
+inline size_t TextLen(const GWCHAR* s) { return GuWcsLen(s); }
+
+inline size_t TextNLen(const char* s, size_t max)
+{
+    size_t n = 0;
+    while (n < max && s[n])
+        ++n;
+    return n;
+}
+inline size_t TextNLen(const GWCHAR* s, size_t max) { return GuWcsNLen(s, max); }
+
+// The converters between a text argument and the format's width.
+struct NarrowToWide {
+    typedef char From;
+    typedef GWCHAR To;
+    static constexpr size_t kMaxOut = 1; // target units per source byte
+    static int Run(const char** s, const char* e, GWCHAR** t, GWCHAR* te)
+    {
+        return GuConvertAnsiToUTF16(s, e, t, te, GuLenientConversion);
+    }
+};
+struct WideToNarrow {
+    typedef GWCHAR From;
+    typedef char To;
+    static constexpr size_t kMaxOut = 3; // bytes per source unit (a pair makes 4 of 2)
+    static int Run(const GWCHAR** s, const GWCHAR* e, char** t, char* te)
+    {
+        return GuConvertUTF16ToAnsi(s, e, t, te, GuLenientConversion);
+    }
+};
+
+// Converts a text into at most outLimit target units, reading at most
+// readLimit source units: like a text of the format's own width, a text
+// bounded by a precision (the "%.*hs" of a counted buffer) need not be
+// terminated. The work goes a chunk at a time through a small buffer, each
+// piece handed to emit; no character is split at the limit. A chunk that
+// meets the terminator converts it too, so a sequence cut by the terminator
+// is decoded byte by byte, as strings decode it.
+template <class Conv, class Emit>
+size_t ConvertText(const typename Conv::From* s, size_t readLimit, size_t outLimit, Emit&& emit)
+{
+    typedef typename Conv::To To;
+    constexpr size_t kChunk = 64;
+    constexpr size_t kRoom = (kChunk + 1) * Conv::kMaxOut;
+    To buf[kRoom];
+    size_t produced = 0;
+    size_t readLeft = readLimit;
+    while (produced < outLimit && readLeft) {
+        const size_t remaining = outLimit - produced;
+        const size_t want = readLeft < kChunk ? readLeft : kChunk;
+        const size_t take = TextNLen(s, want);
+        const bool last = take < want;
+        const typename Conv::From* src = s;
+        const typename Conv::From* srcEnd = s + take + (last ? 1 : 0);
+        const size_t room = remaining < kRoom ? remaining : kRoom;
+        To* t = buf;
+        const int r = Conv::Run(&src, srcEnd, &t, buf + room);
+        const size_t written = size_t(t - buf);
+        if (last && src == srcEnd) {
+            // The terminator's own unit is the last one written.
+            if (written > 1)
+                emit(buf, written - 1);
+            return produced + (written ? written - 1 : 0);
+        }
+        if (written)
+            emit(buf, written);
+        produced += written;
+        // Nothing read: a character cut by the read bound, one that does not
+        // fit the limit, or one that cannot be converted.
+        if (src == s)
+            break;
+        readLeft -= size_t(src - s);
+        s = src;
+        if (r == GuSourceIllegal || (r == GuTargetExhausted && room == remaining))
+            break;
+    }
+    return produced;
+}
+
+template <class C, class T>
+void EmitText(Sink<C>& sink, const Field& field, const T* s)
+{
+    if (!s) {
+        // The Windows runtime's text for a null pointer; the precision cuts it.
+        size_t n = field.precision >= 0 && field.precision < 6 ? size_t(field.precision) : 6;
+        Padded(
+            sink, field, n,
+            [&] {
+                for (size_t i = 0; i < n; ++i)
+                    sink.Put(C("(null)"[i]));
+            },
+            true);
+        return;
+    }
+    if constexpr (std::is_same<C, T>::value) {
+        const size_t n = field.precision < 0 ? TextLen(s) : TextNLen(s, size_t(field.precision));
+        Padded(sink, field, n, [&] { sink.Write(s, n); }, true);
+    } else {
+        typedef std::conditional_t<std::is_same<T, char>::value, NarrowToWide, WideToNarrow> Conv;
+        const size_t limit = field.precision < 0 ? SIZE_MAX : size_t(field.precision);
+        auto write = [&](const C* p, size_t n) { sink.Write(p, n); };
+        if (field.width == 0) {
+            ConvertText<Conv>(s, limit, limit, write);
+            return;
+        }
+        if (field.flags & kLeft) {
+            const size_t n = ConvertText<Conv>(s, limit, limit, write);
+            if (field.width > n)
+                sink.Fill(C(' '), field.width - n);
+            return;
+        }
+        // Right-justified: count first, but no further than the width.
+        const size_t counted =
+            ConvertText<Conv>(s, limit, limit < field.width ? limit : field.width, [](const C*, size_t) {});
+        if (field.width > counted)
+            sink.Fill(field.flags & kZero ? C('0') : C(' '), field.width - counted);
+        ConvertText<Conv>(s, limit, limit, write);
+    }
+}
+
+// A character argument: the int it was promoted to, taken as a unit of its
+// own width and converted to the format's width when they differ.
+template <class C>
+void EmitChar(Sink<C>& sink, const Field& field, bool wideArg, int v)
+{
+    C units[8];
+    size_t n = 0;
+    if (wideArg == (sizeof(C) == sizeof(GWCHAR))) {
+        units[0] = C(v);
+        n = 1;
+    } else if constexpr (sizeof(C) == sizeof(GWCHAR)) {
+        // With its terminator, a lone lead byte is decoded as itself.
+        const char src[2] = {char(v), 0};
+        const char* s = src;
+        C* t = units;
+        NarrowToWide::Run(&s, src + 2, &t, units + 8);
+        n = t > units ? size_t(t - units) - 1 : 0;
+    } else {
+        // With its terminator, a lone surrogate takes its three-byte form.
+        const GWCHAR src[2] = {GWCHAR(v), 0};
+        const GWCHAR* s = src;
+        C* t = units;
+        WideToNarrow::Run(&s, src + 2, &t, units + 8);
+        n = t > units ? size_t(t - units) - 1 : 0;
+    }
+    Padded(
+        sink, field, n,
+        [&] {
+            for (size_t i = 0; i < n; ++i)
+                sink.Put(units[i]);
+        },
+        true);
+}
+
+// ---- the engine ---------------------------------------------------------------------------
+
+template <class C>
+int Format(C* out, size_t room, const C* f, va_list* ap)
+{
+    Sink<C> sink(out, room);
+    if (!f || (!out && room)) {
+        sink.Terminate();
+        return -1;
+    }
+    for (;;) {
+        const C* lit = f;
+        while (*f && *f != C('%'))
+            ++f;
+        if (f != lit)
+            sink.Write(lit, size_t(f - lit));
+        if (!*f)
+            break;
+        ++f;
+        if (*f == C('%')) {
+            sink.Put(C('%'));
+            ++f;
+            continue;
+        }
+        Field field;
+        for (;; ++f) {
+            unsigned flag;
+            switch (*f) {
+            case C('-'): flag = kLeft; break;
+            case C('+'): flag = kPlus; break;
+            case C(' '): flag = kSpace; break;
+            case C('#'): flag = kAlt; break;
+            case C('0'): flag = kZero; break;
+            default: flag = 0; break;
+            }
+            if (!flag)
+                break;
+            field.flags |= flag;
+        }
+        if (*f == C('*')) {
+            ++f;
+            const int w = va_arg(*ap, int);
+            if (w < 0) {
+                field.flags |= kLeft;
+                field.width = w == INT_MIN ? size_t(INT_MAX) : size_t(-w);
+            } else {
+                field.width = size_t(w);
+            }
+        } else {
+            field.width = ParseCount(f);
+        }
+        if (*f == C('.')) {
+            ++f;
+            if (*f == C('*')) {
+                ++f;
+                const int p = va_arg(*ap, int);
+                field.precision = p < 0 ? -1 : p;
+            } else {
+                field.precision = int(ParseCount(f));
+            }
+        }
+        if (StartsSize(*f))
+            field.size = ParseSize(f);
+        const C conv = *f;
+        if (conv)
+            ++f;
+        switch (conv) {
+        case C('d'):
+        case C('i'): {
+            const long long v = ReadSigned(ap, field.size);
+            const unsigned long long m = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+            EmitInteger(sink, field, 'd', m, v < 0);
+            break;
+        }
+        case C('u'):
+        case C('o'):
+        case C('x'):
+        case C('X'):
+            EmitInteger(sink, field, char(conv), ReadUnsigned(ap, field.size), false);
+            break;
+        case C('p'): {
+            // Every digit of the address, upper case, with 0X only under '#'.
+            const uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(*ap, void*));
+            field.precision = int(2 * sizeof(void*));
+            EmitInteger(sink, field, 'p', v, false);
+            break;
+        }
+        case C('e'):
+        case C('E'):
+        case C('f'):
+        case C('F'):
+        case C('g'):
+        case C('G'):
+        case C('a'):
+        case C('A'):
+            EmitFloat(sink, field, char(conv), ReadFloat(ap, field.size));
+            break;
+        case C('c'):
+        case C('C'):
+            EmitChar(sink, field, TakesWideText<C>(field.size, conv == C('C')), va_arg(*ap, int));
+            break;
+        case C('%'):
+            // A percent sign after flags or a width is still one percent sign.
+            sink.Put(C('%'));
+            break;
+        case C('s'):
+        case C('S'):
+            if (TakesWideText<C>(field.size, conv == C('S')))
+                EmitText(sink, field, va_arg(*ap, const GWCHAR*));
+            else
+                EmitText(sink, field, va_arg(*ap, const char*));
+            break;
+        default:
+            // %n (a write through an argument), an unknown conversion or a
+            // conversion cut by the end of the format.
+            sink.Terminate();
+            return -1;
+        }
+    }
+    sink.Terminate();
+    return sink.Total() > size_t(INT_MAX) ? -1 : int(sink.Total());
+}
+
+// ---- the estimate --------------------------------------------------------------------------
+// The walk that strings size their buffers by. Its counts are generous by
+// design (32 for an integer, 128 or more for a floating-point number); where
+// the formatter could write more than the traditional count (a wide text in
+// a narrow format, %a, a wide field or a long precision), the count is
+// raised to what it can write, so a buffer sized by it is never too short.
+
+template <class C>
+int Estimate(const C* f, va_list* ap)
+{
+    if (!f)
+        return 0;
+    unsigned long long total = 0;
+    while (*f) {
+        if (*f != C('%')) {
+            ++total;
+            ++f;
+            continue;
+        }
+        ++f;
+        if (*f == C('%')) {
+            ++total;
+            ++f;
+            continue;
+        }
+        if (!*f)
+            break;
+        // Star values are read as the formatter reads them: a negative
+        // width still fills its field, a negative precision is none.
+        auto starWidth = [&] {
+            const int w = va_arg(*ap, int);
+            return w < 0 ? (w == INT_MIN ? (unsigned long long)INT_MAX : (unsigned long long)-w) : (unsigned long long)w;
+        };
+        unsigned long long width = 0;
+        bool haveWidth = false;
+        for (;; ++f) {
+            if (*f == C('#')) {
+                total += 2;
+            } else if (*f == C('*')) {
+                width = starWidth();
+                haveWidth = true;
+            } else if (*f != C('-') && *f != C('+') && *f != C('0') && *f != C(' ')) {
+                break;
+            }
+        }
+        if (!haveWidth)
+            width = ParseCount(f);
+        long long precision = -1;
+        if (*f == C('.')) {
+            ++f;
+            if (*f == C('*')) {
+                ++f;
+                const int p = va_arg(*ap, int);
+                precision = p < 0 ? -1 : p;
+            } else {
+                precision = (long long)ParseCount(f);
+            }
+        }
+        const unsigned long long prec = precision < 0 ? 0 : (unsigned long long)precision;
+        const Size size = ParseSize(f);
+        const C conv = *f;
+        if (!conv)
+            break;
+        ++f;
+        auto atLeast = [](unsigned long long a, unsigned long long b) { return a > b ? a : b; };
+        unsigned long long item;
+        bool stop = false;
+        switch (conv) {
+        case C('c'):
+        case C('C'): {
+            const bool wide = TakesWideText<C>(size, conv == C('C'));
+            (void)va_arg(*ap, int);
+            // A UTF-16 unit in a narrow format can take three bytes.
+            item = atLeast(wide && sizeof(C) == 1 ? 3 : 2, width);
+            break;
+        }
+        case C('s'):
+        case C('S'): {
+            unsigned long long n;
+            if (TakesWideText<C>(size, conv == C('S'))) {
+                const GWCHAR* s = va_arg(*ap, const GWCHAR*);
+                if (!s) {
+                    n = 6;
+                } else {
+                    n = precision < 0 ? GuWcsLen(s) : GuWcsNLen(s, size_t(prec));
+                    // A UTF-16 unit in a narrow format can take three bytes.
+                    if (sizeof(C) == 1)
+                        n *= 3;
+                }
+            } else {
+                const char* s = va_arg(*ap, const char*);
+                n = !s ? 6 : precision < 0 ? std::strlen(s) : TextNLen(s, size_t(prec));
+            }
+            n = atLeast(n, 1);
+            if (precision >= 0 && n >= prec)
+                n = prec;
+            item = atLeast(n, width);
+            break;
+        }
+        case C('d'):
+        case C('i'):
+            (void)ReadSigned(ap, size);
+            item = atLeast(atLeast(width + prec, 32), prec + 1);
+            break;
+        case C('u'):
+        case C('o'):
+        case C('x'):
+        case C('X'):
+            (void)ReadUnsigned(ap, size);
+            item = atLeast(atLeast(width + prec, 32), prec + 1);
+            break;
+        case C('e'):
+        case C('E'):
+        case C('g'):
+        case C('G'):
+        case C('a'):
+        case C('A'):
+            (void)ReadFloat(ap, size);
+            item = atLeast(atLeast(width + prec, 128), prec + 16);
+            break;
+        case C('f'):
+        case C('F'):
+            (void)ReadFloat(ap, size);
+            item = atLeast(atLeast(prec + 312, 128), width);
+            break;
+        case C('p'):
+            (void)va_arg(*ap, void*);
+            item = atLeast(width + prec, 32);
+            break;
+        case C('n'):
+            (void)va_arg(*ap, void*);
+            item = 0;
+            break;
+        default:
+            item = atLeast(width + prec, 16);
+            // The formatter refuses the format here, and the argument slots
+            // after an unknown conversion cannot be told apart: reading on
+            // could take a number for a text pointer.
+            stop = conv != C('%');
+            break;
+        }
+        total += item;
+        if (stop)
+            break;
+    }
+    return total > (unsigned long long)INT_MAX ? INT_MAX : int(total);
+}
+
+} // namespace
+
+int GuVFormatW(GWCHAR* out, size_t room, const GWCHAR* format, va_list args)
+{
+    va_list ap;
+    va_copy(ap, args);
+    const int r = Format(out, room, format, &ap);
+    va_end(ap);
+    return r;
+}
+
+int GuFormatW(GWCHAR* out, size_t room, const GWCHAR* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const int r = Format(out, room, format, &ap);
+    va_end(ap);
+    return r;
+}
+
+int GuVFormatA(char* out, size_t room, const char* format, va_list args)
+{
+    va_list ap;
+    va_copy(ap, args);
+    const int r = Format(out, room, format, &ap);
+    va_end(ap);
+    return r;
+}
+
+int GuFormatA(char* out, size_t room, const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const int r = Format(out, room, format, &ap);
+    va_end(ap);
+    return r;
+}
+
+int GuFormatEstimateW(const GWCHAR* format, va_list args)
+{
+    va_list ap;
+    va_copy(ap, args);
+    const int r = Estimate(format, &ap);
+    va_end(ap);
+    return r;
+}
+
+int GuFormatEstimateA(const char* format, va_list args)
+{
+    va_list ap;
+    va_copy(ap, args);
+    const int r = Estimate(format, &ap);
+    va_end(ap);
+    return r;
+}

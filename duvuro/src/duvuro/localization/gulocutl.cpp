@@ -1,0 +1,156 @@
+// The translation result rings and the plain translation functions. No
+// application, and so no translation manager, exists in this build: every
+// lookup misses and a text comes back unchanged.
+#include "duvuro/localization/gulocutl.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "duvuro/guformat.h"
+#include "duvuro/gustring.h"
+#include "duvuro/guwstr.h"
+#include "duvuro/verbose/guverboseroutines.h"
+
+namespace {
+
+const int kRingBuffers = 20;
+const int kBufferUnits = 2048;
+const char kTraceSource[] = "duvuro/src/duvuro/localization/gulocutl.cpp";
+
+GWCHAR g_wideRing[kRingBuffers][kBufferUnits];
+int g_wideNext = 0;
+char g_narrowRing[kRingBuffers][kBufferUnits];
+int g_narrowNext = 0;
+
+GWCHAR* NextWide()
+{
+    GWCHAR* buffer = g_wideRing[g_wideNext];
+    g_wideNext = (g_wideNext + 1) % kRingBuffers;
+    buffer[0] = 0;
+    return buffer;
+}
+
+char* NextNarrow()
+{
+    char* buffer = g_narrowRing[g_narrowNext];
+    g_narrowNext = (g_narrowNext + 1) % kRingBuffers;
+    buffer[0] = 0;
+    return buffer;
+}
+
+void TraceMiss(const GWCHAR* text, int line)
+{
+    if (GuVerboseGetVerbosityLevel() >= 1 && GuVerboseSetLocation(kTraceSource, line))
+        GuVerboseOutput(g_VerboseModuleLocalization, u"Failed to find translation for %s", text);
+}
+
+const GWCHAR* LocalizeWideV(const GWCHAR* dictionary, const GWCHAR* format, va_list args)
+{
+    // The result buffer and, after it, the one that holds the translated
+    // format.
+    GWCHAR* result = NextWide();
+    GWCHAR* translated = NextWide();
+    if (format)
+        GuTranslateStringW(format, translated, kBufferUnits, dictionary);
+    GuVFormatW(result, kBufferUnits, translated, args);
+    return result;
+}
+
+const char* LocalizeNarrowV(const char* dictionary, const char* format, va_list args)
+{
+    char* result = NextNarrow();
+    char* translated = NextNarrow();
+    if (format)
+        GuTranslateStringA(format, translated, kBufferUnits, dictionary);
+    GuVFormatA(result, kBufferUnits, translated, args);
+    return result;
+}
+
+} // namespace
+
+const GWCHAR* GuLocalizeStringW(const GWCHAR* text) { return GuLocalizeStringExW(text, nullptr); }
+
+const GWCHAR* GuLocalizeStringExW(const GWCHAR* text, const GWCHAR* dictionary)
+{
+    GWCHAR* buffer = NextWide();
+    if (text)
+        GuTranslateStringW(text, buffer, kBufferUnits, dictionary);
+    return buffer;
+}
+
+const GWCHAR* GuLocalizeStringVW(const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const GWCHAR* result = LocalizeWideV(nullptr, format, args);
+    va_end(args);
+    return result;
+}
+
+const GWCHAR* GuLocalizeStringExVW(const GWCHAR* dictionary, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const GWCHAR* result = LocalizeWideV(dictionary, format, args);
+    va_end(args);
+    return result;
+}
+
+const char* GuLocalizeStringA(const char* text) { return GuLocalizeStringExA(text, nullptr); }
+
+const char* GuLocalizeStringExA(const char* text, const char* dictionary)
+{
+    char* buffer = NextNarrow();
+    if (text)
+        GuTranslateStringA(text, buffer, kBufferUnits, dictionary);
+    return buffer;
+}
+
+const char* GuLocalizeStringVA(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const char* result = LocalizeNarrowV(nullptr, format, args);
+    va_end(args);
+    return result;
+}
+
+const char* GuLocalizeStringExVA(const char* dictionary, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const char* result = LocalizeNarrowV(dictionary, format, args);
+    va_end(args);
+    return result;
+}
+
+int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHAR* dictionary)
+{
+    if (!text || !buffer)
+        return 5;
+    // Without a current application nothing translates: the text itself,
+    // cut to the buffer. A size below 1 leaves no room even for the
+    // terminator, so nothing is written.
+    if (size > 0) {
+        const size_t n = GuWcsNLen(text, size_t(size - 1));
+        std::memcpy(buffer, text, n * sizeof(GWCHAR));
+        buffer[n] = 0;
+    }
+    TraceMiss(text, __LINE__);
+    return -1;
+}
+
+int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary)
+{
+    // A null text is refused as in the wide form, rather than copied.
+    if (!buffer || size <= 1 || !text)
+        return 5;
+    size_t n = 0;
+    while (n < size_t(size - 1) && text[n])
+        ++n;
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+    if (GuVerboseGetVerbosityLevel() >= 1)
+        TraceMiss(GuString(text), __LINE__);
+    return -1;
+}

@@ -1,0 +1,652 @@
+// Tests of the formatting engine and its length estimate, run in both widths.
+#include "duvuro/guformat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+using namespace std::literals;
+
+namespace {
+
+// A text argument of the format's own width (%s), and one of the other
+// width (%S): the row names the text once, each run passes its own form.
+struct Native {
+    const char* a;
+    const GWCHAR* w;
+};
+struct Other {
+    const char* a;
+    const GWCHAR* w;
+};
+#define NATIVE(s) Native{s, u"" s}
+#define OTHER(s) Other{s, u"" s}
+constexpr Native kNullNative{nullptr, nullptr};
+constexpr Other kNullOther{nullptr, nullptr};
+
+template <class T>
+T ForNarrow(T v)
+{
+    return v;
+}
+const char* ForNarrow(Native t) { return t.a; }
+const GWCHAR* ForNarrow(Other t) { return t.w; }
+template <class T>
+T ForWide(T v)
+{
+    return v;
+}
+const GWCHAR* ForWide(Native t) { return t.w; }
+const char* ForWide(Other t) { return t.a; }
+
+// Formats and expected texts of the shared tables are ASCII: one unit per byte.
+std::u16string Widen(std::string_view s)
+{
+    std::u16string w;
+    for (unsigned char c : s)
+        w += GWCHAR(c);
+    return w;
+}
+
+// A UTF-16 text for a failure message: ASCII as it is, the rest as \uXXXX.
+std::string Show(std::u16string_view s)
+{
+    std::string out;
+    for (GWCHAR c : s) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += "0123456789ABCDEF"[(c >> shift) & 0xF];
+        }
+    }
+    return out;
+}
+
+int EstimateNarrow(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const int r = GuFormatEstimateA(format, ap);
+    va_end(ap);
+    return r;
+}
+
+int EstimateWide(const GWCHAR* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const int r = GuFormatEstimateW(format, ap);
+    va_end(ap);
+    return r;
+}
+
+constexpr size_t kBuf = 2048;
+constexpr GWCHAR kUntouched = 0x7F7F;
+
+// One run of a row in one width: what was written, the returned length, the
+// estimate for the same arguments, and the guards around the room.
+struct FormatRun {
+    bool wide = false;
+    size_t room = kBuf - 16;
+    std::string narrow;
+    std::u16string text;
+    int length = 0;
+    int estimate = 0;
+    bool terminated = false;
+    bool overrun = false; // a unit at or after the room was changed
+
+    template <class... A>
+    void operator()(const char* format, A... args)
+    {
+        if (wide) {
+            const std::u16string f = Widen(format);
+            GWCHAR buf[kBuf];
+            std::fill(buf, buf + kBuf, kUntouched);
+            length = GuFormatW(buf, room, f.c_str(), ForWide(args)...);
+            estimate = EstimateWide(f.c_str(), ForWide(args)...);
+            const size_t n = Written(buf);
+            text.assign(buf, n);
+            terminated = room == 0 || buf[n] == 0;
+            overrun = std::any_of(buf + room, buf + kBuf, [](GWCHAR c) { return c != kUntouched; });
+        } else {
+            char buf[kBuf];
+            std::fill(buf, buf + kBuf, char(0x7F));
+            length = GuFormatA(buf, room, format, ForNarrow(args)...);
+            estimate = EstimateNarrow(format, ForNarrow(args)...);
+            const size_t n = Written(buf);
+            narrow.assign(buf, n);
+            terminated = room == 0 || buf[n] == 0;
+            overrun = std::any_of(buf + room, buf + kBuf, [](char c) { return c != 0x7F; });
+        }
+    }
+
+    template <class C>
+    size_t Written(const C* buf) const
+    {
+        if (room == 0)
+            return 0;
+        if (length >= 0)
+            return std::min(size_t(length), room - 1);
+        size_t n = 0;
+        while (n < room - 1 && buf[n])
+            ++n;
+        return n;
+    }
+};
+
+// A row of a table that runs in both widths; the expected text is ASCII.
+struct Row {
+    const char* format;
+    std::string_view expected;
+    void (*call)(FormatRun&);
+};
+#define ROW(fmt, expected, ...) \
+    Row { fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+
+// Rows of one width only, with the exact units or bytes expected.
+struct WideRow {
+    const char* format;
+    std::u16string_view expected;
+    void (*call)(FormatRun&);
+};
+#define WROW(fmt, expected, ...) \
+    WideRow { fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+struct NarrowRow {
+    const char* format;
+    std::string_view expected;
+    void (*call)(FormatRun&);
+};
+#define NROW(fmt, expected, ...) \
+    NarrowRow { fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+
+// The checks every formatting row gets: text, length, termination, nothing
+// past the room, and an estimate that would have sized a buffer for it.
+void CheckRun(const FormatRun& r, size_t expectedLength, const std::string& where)
+{
+    EXPECT_EQ(r.length, int(expectedLength)) << where;
+    EXPECT_TRUE(r.terminated) << where;
+    EXPECT_FALSE(r.overrun) << where;
+    EXPECT_GE(r.estimate, r.length) << where << " (estimate too small)";
+}
+
+template <size_t N>
+void CheckBothWidths(const Row (&rows)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        for (bool wide : {false, true}) {
+            const std::string where = "row " + std::to_string(i) + " \"" + rows[i].format + "\"" +
+                                      (wide ? " (wide)" : " (narrow)");
+            FormatRun r;
+            r.wide = wide;
+            rows[i].call(r);
+            if (wide)
+                EXPECT_EQ(r.text, Widen(rows[i].expected)) << where << ": got \"" << Show(r.text) << "\"";
+            else
+                EXPECT_EQ(r.narrow, rows[i].expected) << where;
+            CheckRun(r, rows[i].expected.size(), where);
+        }
+    }
+}
+
+template <size_t N>
+void CheckWide(const WideRow (&rows)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        const std::string where = "row " + std::to_string(i) + " \"" + rows[i].format + "\"";
+        FormatRun r;
+        r.wide = true;
+        rows[i].call(r);
+        EXPECT_EQ(r.text, rows[i].expected)
+            << where << ": got \"" << Show(r.text) << "\", expected \"" << Show(rows[i].expected) << "\"";
+        CheckRun(r, rows[i].expected.size(), where);
+    }
+}
+
+template <size_t N>
+void CheckNarrow(const NarrowRow (&rows)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        const std::string where = "row " + std::to_string(i) + " \"" + rows[i].format + "\"";
+        FormatRun r;
+        rows[i].call(r);
+        EXPECT_EQ(r.narrow, rows[i].expected) << where;
+        CheckRun(r, rows[i].expected.size(), where);
+    }
+}
+
+TEST(GuFormat, Integers)
+{
+    static const Row rows[] = {
+        ROW("%d", "0", 0),
+        ROW("%d|%i", "42|-42", 42, -42),
+        ROW("%d", "-2147483648", INT_MIN),
+        ROW("%u", "4294967295", 4294967295u),
+        ROW("%u", "4294967295", -1),
+        ROW("%o|%x|%X", "10|ff|FF", 8, 255, 255),
+        ROW("%#o|%#o|%#.0o|%#.3o|[%#5o]", "010|0|0|010|[  010]", 8, 0, 0, 8, 8),
+        ROW("%#x|%#X|%#x", "0xff|0XFF|0", 255, 255, 0),
+        ROW("[%.0d|%.0x|%5.0d|%.0d]", "[||     |1]", 0, 0, 0, 1),
+        ROW("%+d|% d|%+ d|% +d|%+d|%+u|% u", "+5| 5|+5|+5|-5|5|5", 5, 5, 5, 5, -5, 5u, 5u),
+        ROW("[%5d|%-5d]", "[   42|42   ]", 42, 42),
+        ROW("[%05d|%-05d|%05.3d|%.5d]", "[-0042|42   |  042|-00042]", -42, 42, 42, -42),
+        ROW("[%#08x|%+08d|% 05d|%#010o]", "[0x0000ff|+0000042| 0042|0000000010]", 255, 42, 42, 8),
+        ROW("[%*d|%-*d|%*d]", "[   42|42   |42   ]", 5, 42, 5, 42, -5, 42),
+        ROW("[%.*d|%.*d|%*.*d|%0*d]", "[0042|42|  0042|00042]", 4, 42, -1, 42, 6, 4, 42, 5, 42),
+        ROW("%p", "000000001234ABCD", reinterpret_cast<void*>(uintptr_t(0x1234abcd))),
+        ROW("[%20p]", "[    000000001234ABCD]", reinterpret_cast<void*>(uintptr_t(0x1234abcd))),
+        ROW("[%-18p|%020p]", "[00000000DEADBEEF  |    00000000DEADBEEF]",
+            reinterpret_cast<void*>(uintptr_t(0xdeadbeef)), reinterpret_cast<void*>(uintptr_t(0xdeadbeef))),
+        ROW("%p|%#p", "0000000000000000|0X00000000000000FF", static_cast<void*>(nullptr),
+            reinterpret_cast<void*>(uintptr_t(0xff))),
+    };
+    CheckBothWidths(rows);
+}
+
+TEST(GuFormat, SizePrefixesReadTheirTypes)
+{
+    static const Row rows[] = {
+        ROW("%hd|%hd|%hu", "1|-32768|65535", 65537, 32768, -1),
+        ROW("%hhd|%hhu|%hhx", "1|255|ff", 257, -1, 0x1ff),
+        ROW("%ld|%lu", "-5|7", -5L, 7UL),
+        ROW("%lld|%llu", "-9223372036854775808|18446744073709551615", LLONG_MIN, ULLONG_MAX),
+        ROW("%llx|%llo", "123456789abcdef|1777777777777777777777", 0x123456789abcdefULL, ULLONG_MAX),
+        ROW("%I64d|%I64u|%I64X", "-9223372036854775807|18446744073709551615|FEDCBA9876543210", -INT64_MAX,
+            UINT64_MAX, uint64_t(0xFEDCBA9876543210ull)),
+        ROW("%I32d|%I32x", "-7|ffffffff", int32_t(-7), uint32_t(0xffffffffu)),
+        ROW("%Id|%Iu", "-3|18446744073709551615", ptrdiff_t(-3), SIZE_MAX),
+        ROW("%zu|%zd|%zx", "18446744073709551615|-9|ff", SIZE_MAX, ptrdiff_t(-9), size_t(255)),
+        ROW("%jd|%ju", "-9223372036854775808|18446744073709551615", INTMAX_MIN, UINTMAX_MAX),
+        ROW("%td|%tx", "-1|10", ptrdiff_t(-1), ptrdiff_t(16)),
+        ROW("%Ld", "1099511627776", 1LL << 40),
+        ROW("%lf|%Lf|%Le", "1.500000|2.250000|inf", 1.5, 2.25L, 1e400L),
+        // Integers and doubles come from different register classes; more of
+        // each than the registers hold, interleaved with texts and a long double.
+        ROW("%d %f %s %lld %e %c %g %hd %.1f %ld %.2e %zu %Lf %u %a %I64d %x %G %p %hhu %f %f %d",
+            "1 2.500000 s -3 4.000000e+00 c 0.5 7 8.2 -9 1.00e+03 11 1.250000 12 0x1.0000000000000p+0 -13 ff "
+            "1E-10 0000000000000010 44 3.000000 4.000000 99",
+            1, 2.5, NATIVE("s"), -3LL, 4.0, 'c', 0.5, 7, 8.25, -9L, 1000.0, size_t(11), 1.25L, 12u, 1.0,
+            int64_t(-13), 255, 1e-10, reinterpret_cast<void*>(uintptr_t(16)), 300, 3.0, 4.0, 99),
+    };
+    CheckBothWidths(rows);
+}
+
+TEST(GuFormat, FloatingPoint)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    static double s_inf, s_nan;
+    s_inf = inf;
+    s_nan = nan;
+    static const Row rows[] = {
+        ROW("%f|%.2f|%.0f|%.0f", "1.500000|3.14|2|4", 1.5, 3.14159, 2.5, 3.5),
+        ROW("%#.0f|%#.0e|%#.0a", "2.|1.e+00|0x1.p+0", 2.0, 1.0, 1.0),
+        ROW("%e|%E|%.0e|%e", "1.000000e+00|1.234568E+04|2e+04|1.000000e+100", 1.0, 12345.678, 15000.0, 1e100),
+        ROW("%g|%g|%g|%g|%G|%g|%g", "0.0001|1e-05|123456|1.23457e+06|1E-10|100|0", 0.0001, 0.00001, 123456.0,
+            1234567.0, 1e-10, 100.0, 0.0),
+        ROW("%.0g|%.3g|%g", "0.5|1e+03|10", 0.5, 999.9, 9.9999995),
+        ROW("%#g|%#.3g|%#g|%#.1g|%#G", "1.00000|123.|0.00000|1.e+10|1.00000E-05", 1.0, 123.0, 0.0, 1e10, 0.00001),
+        ROW("%f|%+f|% f|%+ f|%e", "-0.000000|+1.000000| 1.000000|+1.000000|-0.000000e+00", -0.0, 1.0, 1.0, 1.0, -0.0),
+        ROW("[%010.3f|%-10.3f|%-010.3f|%+010.2e]", "[-00003.142|3.142     |3.142     |+01.00e+00]", -3.14159,
+            3.14159, 3.14159, 1.0),
+        ROW("[%10.3e|%012.4g|%-8g]", "[ 1.000e+00|00000003.142|0.5     ]", 1.0, 3.14159, 0.5),
+        ROW("[%*.*f|%.*f|%-*.1f]", "[    3.14|1.500000|2.5  ]", 8, 2, 3.14159, -1, 1.5, -5, 2.5),
+        ROW("%a|%A|%a|%a|%a", "0x1.8000000000000p+1|0X1.8000000000000P+1|0x1.0000000000000p+0|0x0.0000000000000p+0|"
+            "-0x1.0000000000000p+0",
+            3.0, 3.0, 1.0, 0.0, -1.0),
+        ROW("%.1a|%.0a|%.3a|%.16a", "0x1.0p+0|0x1p+0|0x1.555p-2|0x1.0000000000000000p+0", 1.0, 1.0, 1.0 / 3, 1.0),
+        ROW("[%025a|%+a|%La]", "[0x000001.0000000000000p+0|+0x1.0000000000000p+0|0x1.8000000000000p+1]", 1.0,
+            1.0, 3.0L),
+        ROW("%f|%F|%e|%E|%g|%G|%a|%A", "inf|INF|-inf|NAN|nan|-INF|inf|NAN", s_inf, s_inf, -s_inf, s_nan, s_nan,
+            -s_inf, s_inf, s_nan),
+        ROW("%f|%+f|% e|%+f", "nan|+inf| inf|+nan", std::copysign(s_nan, -1.0), s_inf, s_inf, s_nan),
+        ROW("[%05f|%-6f|%06.2f|%#f]", "[  inf|-inf  |   nan|inf]", s_inf, -s_inf, s_nan, s_inf),
+    };
+    CheckBothWidths(rows);
+}
+
+TEST(GuFormat, ExactFloatDigits)
+{
+    static const Row rows[] = {
+        ROW("%.20f", "0.10000000000000000555", 0.1),
+        ROW("%f",
+            "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043"
+            "7044438328838781769425232353604305756447921847867069828483872009265758037378302337947880900593689532349"
+            "70799945081119038967640880074652742780142494579258788820056842838115669472196386865459400540160.000000",
+            1e300),
+        ROW("%e|%.16e", "2.225074e-308|2.2250738585072014e-308", DBL_MIN, DBL_MIN),
+        ROW("%.30e", "3.333333333333333148296162562474e-01", 1.0 / 3),
+        ROW("%.17g|%.0f|%.3e|%.2f", "0.10000000000000001|10000000000000000000000|1.000e+23|2.67", 0.1, 1e22, 1e23,
+            2.675),
+        ROW("%a|%a|%A", "0x0.0000000000001p-1022|0x0.8000000000000p-1022|0X1.0000000000000P-1022",
+            std::numeric_limits<double>::denorm_min(), DBL_MIN / 2, DBL_MIN),
+        ROW("%.3f|%g", "0.000|4.94066e-324", std::numeric_limits<double>::denorm_min(),
+            std::numeric_limits<double>::denorm_min()),
+    };
+    CheckBothWidths(rows);
+
+    // Precisions beyond the digits a double holds: exact digits, then zeros.
+    FormatRun r;
+    r("%.1100f", std::numeric_limits<double>::denorm_min());
+    ASSERT_EQ(r.length, 1102);
+    EXPECT_EQ(r.narrow.substr(0, 2), "0.");
+    // 2^-1074 = 4.9406564584124654e-324 has exactly 1074 decimals, the last a 5.
+    EXPECT_EQ(r.narrow.find_first_not_of('0', 2), size_t(2 + 323));
+    EXPECT_EQ(r.narrow.substr(2 + 323, 4), "4940");
+    EXPECT_EQ(r.narrow[2 + 1073], '5');
+    EXPECT_EQ(r.narrow.substr(2 + 1074), std::string(26, '0'));
+    r("%.900e", 1.0 / 3);
+    ASSERT_EQ(r.length, 906);
+    EXPECT_EQ(r.narrow.substr(0, 20), "3.333333333333333148");
+    EXPECT_EQ(r.narrow.substr(906 - 124), std::string(120, '0') + "e-01");
+}
+
+TEST(GuFormat, TextsAndCharacters)
+{
+    static const Row rows[] = {
+        ROW("%s", "abc", NATIVE("abc")),
+        ROW("[%5s|%-5s|%.2s|%.0s|%5.1s]", "[  abc|abc  |ab||    a]", NATIVE("abc"), NATIVE("abc"), NATIVE("abc"),
+            NATIVE("abc"), NATIVE("abc")),
+        ROW("[%*s|%*s|%.*s|%.*s]", "[   ab|ab   |a|abc]", 5, NATIVE("ab"), -5, NATIVE("ab"), 1, NATIVE("abc"), -1,
+            NATIVE("abc")),
+        ROW("[%05s|%-05s]", "[000ab|ab   ]", NATIVE("ab"), NATIVE("ab")),
+        ROW("%s|%.3s|[%8s]|%S", "(null)|(nu|[  (null)]|(null)", kNullNative, kNullNative, kNullNative, kNullOther),
+        ROW("%hs|%ls|%ws|%S", "a|b|c|d", "a", u"b", u"c", OTHER("d")),
+        ROW("%hs|%ls|%.2hs|%.2ls", "(null)|(null)|(n|(n", static_cast<const char*>(nullptr),
+            static_cast<const GWCHAR*>(nullptr), static_cast<const char*>(nullptr),
+            static_cast<const GWCHAR*>(nullptr)),
+        ROW("%.2hs|%.2ls|%.0hs|%.0ls|", "ab|cd|||", "abc", u"cde", "abc", u"cde"),
+        ROW("[%5hs|%-5ls|%05ls]", "[   ab|cd   |000ef]", "ab", u"cd", u"ef"),
+        ROW("%c%c%c", "abc", 'a', 'b', 'c'),
+        ROW("[%3c|%-3c|%03c]", "[  x|y  |00z]", 'x', 'y', 'z'),
+        ROW("%hc%lc%wc%C", "pqrs", 'p', u'q', u'r', 's'),
+        ROW("%c|", "\0|"sv, 0),
+        ROW("%%|100%%|%%%d|%5%|%-3%", "%|100%|%7|%|%", 7),
+        ROW("", "", 0),
+        ROW("plain text", "plain text", 0),
+    };
+    CheckBothWidths(rows);
+}
+
+TEST(GuFormat, NarrowTextInWideFormat)
+{
+    static const WideRow rows[] = {
+        WROW("%hs", u"\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9"),
+        WROW("%hs|%hs", u"caf\u00E9|\u00E9", "caf\xE9", "\xE9"),
+        WROW("%hs", u"\U0001F600", "\xF0\x9F\x98\x80"),
+        // A sequence cut by the terminator is decoded byte by byte.
+        WROW("%hs", u"a\u00E2\u0082", "a\xE2\x82"),
+        WROW("%S", u"\u20AC", "\xE2\x82\xAC"),
+        WROW("[%4hs|%-4hs|%04hs]", u"[   \u00E9|\u00E9   |000\u00E9]", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"),
+        // The precision bounds the bytes read and the units written; a
+        // sequence cut by it is not decoded.
+        WROW("[%.2hs|%.1hs|%.3hs]", u"[\u00E9||\u00E9x]", "\xC3\xA9x", "\xC3\xA9x", "\xC3\xA9x"),
+        WROW("[%.3hs|%.4hs]", u"[|\U0001F600]", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"),
+        WROW("%hc|%C|%hc", u"\u00E9|\u00E9|A", 0xE9, 0xE9, 'A'),
+        WROW("%hc|", u"\0|"sv, 0),
+        WROW("%c|%lc|%wc", u"\u20AC|\u20AC|\u00E9", 0x20AC, 0x20AC, 0xE9),
+        WROW("%s", u"\U0001F600x", u"\U0001F600x"),
+        WROW("%.0hs|%5.1hs|", u"|    a|", "abc", "abc"),
+    };
+    CheckWide(rows);
+}
+
+TEST(GuFormat, WideTextInNarrowFormat)
+{
+    static const NarrowRow rows[] = {
+        NROW("%ls", "\xE2\x82\xAC"sv, u"\u20AC"),
+        NROW("%ls|%S", "caf\xE9|\xE2\x82\xAC"sv, u"caf\u00E9", u"\u20AC"),
+        NROW("%ls", "\xF0\x9F\x98\x80"sv, u"\U0001F600"),
+        // An unpaired surrogate takes its three-byte form.
+        NROW("%ls|%ls", "\xED\xA0\xBD|\xED\xA0\xBD" "a"sv, u"\xD83D", u"\xD83D" "a"),
+        NROW("[%4ls|%-4ls]", "[ \xE2\x82\xAC|\xE2\x82\xAC ]"sv, u"\u20AC", u"\u20AC"),
+        // The precision counts bytes; a character that does not fit is left out.
+        NROW("[%.2ls|%.3ls|%.4ls]", "[|\xE2\x82\xAC|\xE2\x82\xAC" "x]"sv, u"\u20ACx", u"\u20ACx", u"\u20ACx"),
+        NROW("%lc|%C|%wc", "\xE2\x82\xAC|\xE9|\xED\xA0\xBD"sv, 0x20AC, 0xE9, 0xD83D),
+        NROW("%lc|", "\0|"sv, 0),
+        NROW("%c|%s", "\xE9|\xC3\xA9"sv, 0xE9, "\xC3\xA9"),
+    };
+    CheckNarrow(rows);
+}
+
+// Texts longer than the converter's chunk, with characters of every length,
+// so chunk ends fall inside sequences and surrogate pairs.
+TEST(GuFormat, LongConvertedTexts)
+{
+    std::string utf8, ansi; // ansi: the 8-bit output rule writes U+00E9 as one byte
+    std::u16string utf16;
+    for (int i = 0; i < 40; ++i) {
+        utf8 += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+        ansi += "a\xE9\xE2\x82\xAC\xF0\x9F\x98\x80";
+        utf16 += u"a\u00E9\u20AC\U0001F600";
+    }
+    {
+        GWCHAR out[1024];
+        EXPECT_EQ(GuFormatW(out, 1024, u"%hs", utf8.c_str()), int(utf16.size()));
+        EXPECT_EQ(std::u16string(out), utf16);
+        // Right-justified: counted first (the width bounds the count, not
+        // the bytes read), then written.
+        const int w = int(utf16.size()) + 3;
+        EXPECT_EQ(GuFormatW(out, 1024, u"%*hs|%-*hs|", w, utf8.c_str(), w, utf8.c_str()), 2 * w + 2);
+        EXPECT_EQ(std::u16string(out), u"   " + utf16 + u"|" + utf16 + u"   |");
+        // Bounded by bytes read: 100 bytes are 10 groups.
+        EXPECT_EQ(GuFormatW(out, 1024, u"%.100hs", utf8.c_str()), 50);
+        EXPECT_EQ(std::u16string(out), utf16.substr(0, 50));
+    }
+    {
+        char out[1024];
+        EXPECT_EQ(GuFormatA(out, 1024, "%ls", utf16.c_str()), int(ansi.size()));
+        EXPECT_EQ(std::string(out), ansi);
+        const int w = int(ansi.size()) + 2;
+        EXPECT_EQ(GuFormatA(out, 1024, "%*ls|%-*ls|", w, utf16.c_str(), w, utf16.c_str()), 2 * w + 2);
+        EXPECT_EQ(std::string(out), "  " + ansi + "|" + ansi + "  |");
+        // 101 bytes hold eleven groups of nine bytes, the next 'a' and U+00E9.
+        EXPECT_EQ(GuFormatA(out, 1024, "%.101ls", utf16.c_str()), 101);
+        EXPECT_EQ(std::string(out), ansi.substr(0, 101));
+        // One byte short of the euro sign after them: it is left out whole.
+        EXPECT_EQ(GuFormatA(out, 1024, "%.103ls", utf16.c_str()), 101);
+    }
+}
+
+// A precision bounds a text without terminator; the sanitizer build sees any
+// read past these exact-size blocks.
+TEST(GuFormat, BoundedTextsNeedNoTerminator)
+{
+    std::unique_ptr<char[]> narrow(new char[4]{'a', 'b', '\xC3', '\xA9'});
+    std::unique_ptr<GWCHAR[]> wide(new GWCHAR[3]{u'x', 0x20AC, u'y'});
+    char a[64];
+    GWCHAR w[64];
+    // In a narrow format the precision counts bytes: 3 units are read, and
+    // the euro sign does not fit the two bytes left after the x.
+    EXPECT_EQ(GuFormatA(a, 64, "%.*s|%.*ls", 4, narrow.get(), 3, wide.get()), 4 + 1 + 1);
+    EXPECT_EQ(std::string(a), "ab\xC3\xA9|x");
+    EXPECT_EQ(GuFormatW(w, 64, u"%.*s|%.*hs", 3, wide.get(), 4, narrow.get()), 3 + 1 + 3);
+    EXPECT_EQ(std::u16string(w), u"x\u20ACy|ab\u00E9");
+    EXPECT_EQ(GuFormatW(w, 64, u"%*.*hs|", 6, 4, narrow.get()), 7);
+    EXPECT_EQ(std::u16string(w), u"   ab\u00E9|");
+}
+
+TEST(GuFormat, RefusedFormats)
+{
+    static int s_count;
+    s_count = 77;
+    static const Row rows[] = {
+        ROW("ab%n", "ab", &s_count),
+        ROW("%d%n%d", "1", 1, &s_count, 2),
+        ROW("ab%y", "ab", 1),
+        ROW("ab%Z", "ab", 1),
+        ROW("abc%", "abc", 0),
+        ROW("abc%5", "abc", 0),
+        ROW("abc%-.3", "abc", 0),
+        ROW("abc%ll", "abc", 0),
+        ROW("abc%I64", "abc", 0),
+        ROW("%s%hq", "x", NATIVE("x"), 0),
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        for (bool wide : {false, true}) {
+            const std::string where =
+                "row " + std::to_string(i) + " \"" + rows[i].format + "\"" + (wide ? " (wide)" : " (narrow)");
+            FormatRun r;
+            r.wide = wide;
+            rows[i].call(r);
+            EXPECT_EQ(r.length, -1) << where;
+            if (wide)
+                EXPECT_EQ(r.text, Widen(rows[i].expected)) << where;
+            else
+                EXPECT_EQ(r.narrow, rows[i].expected) << where;
+            EXPECT_TRUE(r.terminated) << where;
+            EXPECT_FALSE(r.overrun) << where;
+        }
+    }
+    EXPECT_EQ(s_count, 77);
+
+    char a[8] = "zz";
+    GWCHAR w[8] = u"zz";
+    EXPECT_EQ(GuFormatA(a, 8, nullptr), -1);
+    EXPECT_EQ(a[0], 0);
+    EXPECT_EQ(GuFormatW(w, 8, nullptr), -1);
+    EXPECT_EQ(w[0], 0);
+    EXPECT_EQ(GuFormatA(nullptr, 8, "abc"), -1);
+}
+
+// Every room from none to more than enough: the full length is returned, the
+// text is the prefix that fits, terminated, and nothing is written after it.
+TEST(GuFormat, TruncationAtTheRoom)
+{
+    static const Row rows[] = {
+        ROW("%s=%d", "abc=12345", NATIVE("abc"), 12345),
+        ROW("[%8.3f]", "[   3.142]", 3.14159),
+        ROW("%-6d|", "42    |", 42),
+        ROW("%hs%ls", "abcdef", "abc", u"def"),
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const size_t len = rows[i].expected.size();
+        for (bool wide : {false, true}) {
+            for (size_t room : {size_t(0), size_t(1), size_t(2), len - 1, len, len + 1, len + 2}) {
+                const std::string where = "row " + std::to_string(i) + " \"" + rows[i].format + "\" room " +
+                                          std::to_string(room) + (wide ? " (wide)" : " (narrow)");
+                FormatRun r;
+                r.wide = wide;
+                r.room = room;
+                rows[i].call(r);
+                const std::string_view fits = rows[i].expected.substr(0, room ? std::min(room - 1, len) : 0);
+                if (wide)
+                    EXPECT_EQ(r.text, Widen(fits)) << where;
+                else
+                    EXPECT_EQ(r.narrow, fits) << where;
+                EXPECT_EQ(r.length, int(len)) << where;
+                EXPECT_TRUE(r.terminated) << where;
+                EXPECT_FALSE(r.overrun) << where;
+            }
+        }
+    }
+
+    // The room cuts converted text by units: a UTF-8 character may be split,
+    // a decoded one never is (it is one unit).
+    char a[8];
+    std::fill(a, a + 8, 'Z');
+    EXPECT_EQ(GuFormatA(a, 5, "%ls", u"\u20AC\u20AC"), 6);
+    EXPECT_EQ(std::string(a), "\xE2\x82\xAC\xE2");
+    EXPECT_EQ(a[5], 'Z');
+    GWCHAR w[8];
+    std::fill(w, w + 8, GWCHAR('Z'));
+    EXPECT_EQ(GuFormatW(w, 3, u"%hs", "\xC3\xA9\xC3\xA9\xC3\xA9"), 3);
+    EXPECT_EQ(std::u16string(w), u"\u00E9\u00E9");
+    EXPECT_EQ(w[3], u'Z');
+
+    // A caller that vouches for its buffer formats without a bound.
+    EXPECT_EQ(GuFormatA(a, SIZE_MAX, "%d|%s", 42, "ab"), 5);
+    EXPECT_EQ(std::string(a), "42|ab");
+    EXPECT_EQ(GuFormatW(w, SIZE_MAX, u"%d|%hs", 42, "ab"), 5);
+    EXPECT_EQ(std::u16string(w), u"42|ab");
+    // A null target without room only measures.
+    EXPECT_EQ(GuFormatA(nullptr, 0, "%s=%d", "abc", 12345), 9);
+    EXPECT_EQ(GuFormatW(nullptr, 0, u"%s=%d", u"abc", 12345), 9);
+}
+
+// The estimate walk, by its rows: {format, arguments, narrow estimate, wide estimate}.
+struct EstimateRow {
+    const char* format;
+    int narrow;
+    int wide;
+    void (*call)(FormatRun&);
+};
+#define EROW(fmt, narrow, wide, ...) \
+    EstimateRow { fmt, narrow, wide, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+
+TEST(GuFormat, Estimate)
+{
+    static int s_count;
+    static const EstimateRow rows[] = {
+        EROW("%s", 3, 3, NATIVE("abc")),
+        EROW("%d items", 38, 38, 5),
+        EROW("%.2f", 314, 314, 3.14159),
+        EROW("%-48f", 312, 312, 1.0),
+        EROW("", 0, 0, 0),
+        EROW("abc|100%%", 8, 8, 0),
+        EROW("abc%", 3, 3, 0),
+        EROW("[%5s|%.2s|%.10s|%s]", 16, 16, NATIVE("ab"), NATIVE("abcdef"), NATIVE("abc"),
+             NATIVE("")),
+        EROW("%s|%.3s", 6 + 1 + 3, 10, kNullNative, kNullNative),
+        EROW("[%*s|%.*s]", 14, 14, 10, NATIVE("ab"), 1, NATIVE("abcdef")),
+        EROW("%c|%5c", 2 + 1 + 5, 8, 'x', 'y'),
+        EROW("%#x|%10.40d", 34 + 1 + 50, 85, 255, 1),
+        EROW("%e|%g|%p|%n", 128 + 1 + 128 + 1 + 32 + 1 + 0, 291, 1.0, 1.0, static_cast<void*>(nullptr), &s_count),
+        // Star arguments are consumed before the conversion's own.
+        EROW("%d %s", 32 + 1 + 4, 37, 1, NATIVE("abcd")),
+        EROW("%*d%s|%.*f%s", 32 + 3 + 1 + 314 + 2, 352, 5, 1, NATIVE("abc"), 2, 1.0, NATIVE("ab")),
+        EROW("%lld %Lf %zu %s", 32 + 1 + 312 + 1 + 32 + 1 + 3, 382, 1LL, 1.0L, size_t(2), NATIVE("xyz")),
+        EROW("%hs|%ls", 3 + 1 + 9, 3 + 1 + 3, "abc", u"abc"),
+        EROW("%S|%lc|%C|%hc", 6 + 1 + 3 + 1 + 3 + 1 + 2, 2 + 1 + 2 + 1 + 2 + 1 + 2, OTHER("ab"), 'x', 'y', 'z'),
+        // Counts raised to what the formatter can write.
+        EROW("%*s|%.*s", 10 + 1 + 6, 17, -10, NATIVE("ab"), -1, NATIVE("abcdef")),
+        EROW("%+.40d|%.200e|%a", 41 + 1 + 216 + 1 + 128, 387, 1, 1.0, 1.0),
+        EROW("%F|%500f", 312 + 1 + 500, 813, 1.0, 1.0),
+        // The walk stops where the formatter refuses the format.
+        EROW("ab%k%s", 2 + 16, 18, NATIVE("abc")),
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        for (bool wide : {false, true}) {
+            FormatRun r;
+            r.wide = wide;
+            rows[i].call(r);
+            EXPECT_EQ(r.estimate, wide ? rows[i].wide : rows[i].narrow)
+                << "row " << i << " \"" << rows[i].format << "\"" << (wide ? " (wide)" : " (narrow)");
+        }
+    }
+    EXPECT_EQ(EstimateNarrow(nullptr), 0);
+}
+
+// A string estimates and formats with one argument list, and may format again.
+std::u16string EstimateThenFormat(int* estimate, const GWCHAR* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    *estimate = GuFormatEstimateW(format, ap);
+    std::u16string s(size_t(*estimate) + 1, u'\0');
+    const int n = GuVFormatW(&s[0], s.size(), format, ap);
+    const int again = GuVFormatW(&s[0], s.size(), format, ap);
+    va_end(ap);
+    s.resize(n == again && n >= 0 ? size_t(n) : 0);
+    return s;
+}
+
+TEST(GuFormat, OneListServesEstimateAndFormat)
+{
+    int estimate = 0;
+    EXPECT_EQ(EstimateThenFormat(&estimate, u"%s: %d items in %.2f s", u"copy", 12, 3.14159),
+              u"copy: 12 items in 3.14 s");
+    EXPECT_EQ(estimate, 4 + 2 + 32 + 10 + 314 + 2);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// Helpers of the operating-system layer's tests: a temporary folder in the
+// library's path form, and whole-file reads and writes through the layer.
+#ifndef DUVURO_TESTS_OS_TEST_SUPPORT_H
+#define DUVURO_TESTS_OS_TEST_SUPPORT_H
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "duvuro/os/guos.h"
+
+namespace ostest {
+
+namespace os = duvuro::os;
+
+inline std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+inline std::string Narrow(const std::u16string& ascii)
+{
+    std::string out;
+    for (char16_t c : ascii)
+        out.push_back(c < 0x80 ? char(c) : '?');
+    return out;
+}
+
+// Writes bytes to a new or emptied file; false when it cannot be opened.
+inline bool WriteFile(const std::u16string& path, const std::string& bytes)
+{
+    std::FILE* f = os::StreamOpen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// The whole content, or "<none>" when the file cannot be opened.
+inline std::string ReadFile(const std::u16string& path)
+{
+    std::FILE* f = os::StreamOpen(path.c_str(), "rb");
+    if (!f)
+        return "<none>";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+// Removes a tree through the layer itself (read-only files made writable
+// first, which Windows needs before removing them; a link to a folder is
+// removed as a link, never followed).
+inline void RemoveTree(const std::u16string& path)
+{
+    std::vector<os::FolderEntry> entries;
+    if (os::FolderList(path.c_str(), &entries)) {
+        for (const os::FolderEntry& e : entries) {
+            std::u16string child = path + u"\\" + e.name;
+            if (e.isFolder) {
+                if (os::FileRemove(child.c_str()))
+                    continue;
+                RemoveTree(child);
+            } else {
+                os::FileSetWritable(child.c_str(), true);
+                os::FileRemove(child.c_str());
+            }
+        }
+    }
+    os::FolderRemove(path.c_str());
+}
+
+// A fresh folder under the temporary folder, removed with its content.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::u16string base;
+        if (!os::EnvGet(u"TEMP", &base) || base.empty())
+            base = u"\\tmp";
+        for (char16_t& c : base)
+            if (c == u'/')
+                c = u'\\';
+        while (base.size() > 1 && base.back() == u'\\')
+            base.pop_back();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            std::u16string p = base + u"\\duvuro-os-" + Widen(std::to_string(random())) + u"-" +
+                               Widen(std::to_string(os::MonotonicMs()));
+            if (os::FolderCreate(p.c_str()))
+                path_ = p;
+        }
+    }
+    ~TempFolder()
+    {
+        if (!path_.empty())
+            RemoveTree(path_);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    bool Made() const { return !path_.empty(); }
+    const std::u16string& Path() const { return path_; }
+    std::u16string operator/(const std::u16string& name) const { return path_ + u"\\" + name; }
+
+private:
+    std::u16string path_;
+};
+
+} // namespace ostest
+
+#endif
