@@ -6,6 +6,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "duvuro/gumem.h"
@@ -102,10 +103,12 @@ TEST(GuStringStorage, CapacitiesAfterConstructionAndAssignment)
     six = u"abcdef";
     GuString two(u"abc");
     two = u"ab";
+    // Copy assignment from named strings (a temporary would be moved).
+    const GuString xy(u"xy"), eight(u"abcdefgh");
     GuString twoFromString(u"abc");
-    twoFromString = GuString(u"xy");
+    twoFromString = xy;
     GuString longerFromString(u"abc");
-    longerFromString = GuString(u"abcdefgh");
+    longerFromString = eight;
     GuString emptied(u"abc");
     emptied.Empty();
     GuString narrow("abc");
@@ -711,4 +714,30 @@ TEST(GuStringObject, NullCharacterPointer)
     // The blocks the cleared objects lost.
     GuMemFree(reinterpret_cast<char*>(lost) - sizeof(GuString::StringDataStr));
     GuMemFree(reinterpret_cast<char*>(second) - sizeof(GuString::StringDataStr));
+}
+
+// Moving hands the block over and leaves the source on the shared record;
+// a string moved onto itself keeps its text.
+TEST(GuStringStorage, MoveAndSwap)
+{
+    GuString a(u"moved text");
+    const GWCHAR* block = a;
+    GuString b(std::move(a));
+    EXPECT_EQ(static_cast<const GWCHAR*>(b), block);
+    EXPECT_EQ(a.GetBufferSize(), 0);
+    EXPECT_TRUE(a.IsEmpty());
+
+    GuString c(u"old");
+    c = std::move(b);
+    EXPECT_EQ(static_cast<const GWCHAR*>(c), block);
+    EXPECT_EQ(b.GetBufferSize(), 0);
+
+    GuString& alias = c;
+    c = std::move(alias);
+    EXPECT_EQ(Text(c), u"moved text");
+
+    GuString d(u"d");
+    c.Swap(d);
+    EXPECT_EQ(Text(c), u"d");
+    EXPECT_EQ(Text(d), u"moved text");
 }

@@ -1,13 +1,12 @@
-// The converter engine, its wrappers and the ANSI entry points.
+// The converter engine: the reference converter's tables and legality test,
+// and the fourteen conversion members.
 #include "duvuro/guconv.h"
 
-#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
-#include "duvuro/guvariable.h"
-#include "duvuro/os/guos.h"
-
+// ---- tables ------------------------------------------------------------------------
 // ---- tables ------------------------------------------------------------------------
 
 const unsigned char GuTrailingBytesForUTF8[256] = {
@@ -26,12 +25,15 @@ const unsigned int GuOffsetsFromUTF8[6] = {0x00000000u, 0x00003080u, 0x000E2080u
 
 const unsigned char GuFirstByteMark[7] = {0x00, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
 
-bool GuIsLegalUTF8(const unsigned char* source, int length)
+namespace {
+
+// The reference legality test, inlined into the conversion loops.
+inline bool LegalUtf8(const unsigned char* source, unsigned length)
 {
     if (length < 1 || length > 4)
         return false;
     // Every byte after the second is a plain continuation byte.
-    for (int i = 2; i < length; ++i)
+    for (unsigned i = 2; i < length; ++i)
         if (source[i] < 0x80 || source[i] > 0xBF)
             return false;
     const unsigned char lead = source[0];
@@ -45,7 +47,10 @@ bool GuIsLegalUTF8(const unsigned char* source, int length)
                 return false;
             break;
         case 0xED: // surrogate code points
-            if (second > 0x9F)
+            // The published test has no lower bound here and after F4, so
+            // that ED 41 80 passed and ate the 'A'; no continuation byte is
+            // below 0x80.
+            if (second < 0x80 || second > 0x9F)
                 return false;
             break;
         case 0xF0: // overlong four-byte forms
@@ -53,7 +58,7 @@ bool GuIsLegalUTF8(const unsigned char* source, int length)
                 return false;
             break;
         case 0xF4: // beyond U+10FFFF
-            if (second > 0x8F)
+            if (second < 0x80 || second > 0x8F)
                 return false;
             break;
         default:
@@ -66,46 +71,67 @@ bool GuIsLegalUTF8(const unsigned char* source, int length)
     return lead <= 0xF4;
 }
 
-// ---- engine ----------------------------------------------------------------------------
+} // namespace
+
+bool GuIsLegalUTF8(const unsigned char* source, int length)
+{
+    return length > 0 && LegalUtf8(source, unsigned(length));
+}
+
+// ---- shared steps ------------------------------------------------------------------------
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kMaxLegal = 0x10FFFF;
 
 inline bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 inline bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Decodes the legal sequence of trailing+1 bytes at s.
+inline char32_t JoinPair(char32_t high, char32_t low) { return ((high - 0xD800) << 10) + (low - 0xDC00) + 0x10000; }
+
+// Decodes the legal sequence of trailing + 1 bytes at s.
 inline char32_t DecodeSequence(const unsigned char* s, unsigned trailing)
 {
     char32_t c = 0;
-    for (unsigned i = 0; i <= trailing; ++i) {
-        if (i)
-            c <<= 6;
-        c += s[i];
+    switch (trailing) {
+    case 3:
+        c += *s++;
+        c <<= 6;
+        [[fallthrough]];
+    case 2:
+        c += *s++;
+        c <<= 6;
+        [[fallthrough]];
+    case 1:
+        c += *s++;
+        c <<= 6;
+        [[fallthrough]];
+    default:
+        c += *s;
     }
     return c - GuOffsetsFromUTF8[trailing];
 }
 
-// The UTF-8 form of c (at most 4 bytes); a value beyond U+10FFFF is written
+// The UTF-8 form of c (1 to 4 bytes); a value beyond U+10FFFF is written
 // as U+FFFD.
-inline int EncodeUtf8(char32_t c, unsigned char* out)
+inline unsigned EncodeUtf8(char32_t c, unsigned char* out)
 {
-    int n;
+    unsigned n;
     if (c < 0x80)
         n = 1;
     else if (c < 0x800)
         n = 2;
     else if (c < 0x10000)
         n = 3;
-    else if (c <= 0x10FFFF)
+    else if (c <= kMaxLegal)
         n = 4;
     else {
         c = kReplacement;
         n = 3;
     }
-    for (int i = n - 1; i > 0; --i) {
+    for (unsigned i = n - 1; i > 0; --i) {
         out[i] = static_cast<unsigned char>(0x80 | (c & 0x3F));
         c >>= 6;
     }
@@ -113,125 +139,248 @@ inline int EncodeUtf8(char32_t c, unsigned char* out)
     return n;
 }
 
-// UTF-16 to 8-bit text or to UTF-8; eightBit selects the 8-bit output rule,
-// under which the "C" locale's wide-to-multibyte step turns U+0000-U+00FF
-// into the byte of the same value and refuses everything else.
-int UTF16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, char* targetEnd, int mode,
-                 bool eightBit)
+// The 8-bit output rule: the "C" locale's wide-to-multibyte step turns
+// U+0000-U+00FF into the byte of the same value and refuses every other
+// character, which is then written as UTF-8.
+inline unsigned EncodeEightBit(char32_t c, unsigned char* out)
 {
-    const GWCHAR* s = *source;
-    char* t = target ? *target : nullptr;
-    size_t counted = 0;
-    int result = GuConversionOK;
-    while (s < sourceEnd) {
-        const GWCHAR* start = s;
-        char32_t c = *s++;
-        if (IsHighSurrogate(c)) {
-            if (s >= sourceEnd) {
-                s = start;
-                result = GuSourceExhausted;
-                break;
-            }
-            const char32_t low = *s;
-            if (IsLowSurrogate(low)) {
-                c = ((c - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
-                ++s;
-            } else if (mode == GuStrictConversion) {
-                s = start;
-                result = GuSourceIllegal;
-                break;
-            }
-        } else if (IsLowSurrogate(c) && mode == GuStrictConversion) {
-            s = start;
-            result = GuSourceIllegal;
-            break;
-        }
-        unsigned char bytes[8];
-        int n;
-        if (eightBit && c <= 0xFF) {
-            bytes[0] = static_cast<unsigned char>(c);
-            n = 1;
-        } else {
-            n = EncodeUtf8(c, bytes);
-        }
-        if (!t) {
-            counted += size_t(n);
-            continue;
-        }
-        if (targetEnd - t < n) {
-            s = start;
-            result = GuTargetExhausted;
-            break;
-        }
-        std::memcpy(t, bytes, size_t(n));
-        t += n;
+    if (c <= 0xFF) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
     }
-    *source = s;
-    if (!t)
-        return int(counted);
-    *target = t;
-    return result;
+    return EncodeUtf8(c, out);
 }
 
-} // namespace
-
-int GuConvertAnsiToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode)
+// Decodes the sequence at s whose announced length lies before the source
+// end: the reference legality test and decoding in one step, by the number
+// of trailing bytes, so that mixed text costs a few tests a character.
+// False for an ill-formed sequence.
+inline bool DecodeUtf8(const unsigned char* s, unsigned trailing, char32_t* out)
 {
+    const unsigned b0 = s[0];
+    switch (trailing) {
+    case 0:
+        *out = b0;
+        return b0 < 0x80;
+    case 1: {
+        const unsigned b1 = s[1];
+        if (b0 < 0xC2 || (b1 & 0xC0) != 0x80)
+            return false;
+        *out = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+        return true;
+    }
+    case 2: {
+        const unsigned b1 = s[1], b2 = s[2];
+        const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = b0 == 0xED ? 0x9F : 0xBF;
+        if (b1 < low || b1 > high || (b2 & 0xC0) != 0x80)
+            return false;
+        *out = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        return true;
+    }
+    case 3: {
+        const unsigned b1 = s[1], b2 = s[2], b3 = s[3];
+        const unsigned low = b0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (b0 > 0xF4 || b1 < low || b1 > high || (b2 & 0xC0) != 0x80 || (b3 & 0xC0) != 0x80)
+            return false;
+        *out = ((b0 & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+        return true;
+    }
+    default: // five- and six-byte forms
+        return false;
+    }
+}
+
+// Writes the UTF-8 form of c (at most U+10FFFF) at t, which has room for 4
+// bytes; returns the bytes written.
+inline unsigned PutUtf8(char32_t c, unsigned char* t)
+{
+    if (c < 0x80) {
+        t[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        t[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+        t[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        t[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        t[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        t[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    t[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+    t[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+    t[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    t[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// ASCII runs, a block of 16 bytes or 8 UTF-16 units at a time: most text
+// the library converts is ASCII, and a block costs one test.
+constexpr size_t kBlock = 16;
+constexpr uint64_t kByteHighBits = 0x8080808080808080ull;
+constexpr uint64_t kUnitHighBits = 0xFF80FF80FF80FF80ull;
+
+inline uint64_t Load64(const void* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline bool AsciiBlock(const unsigned char* s)
+{
+    return ((Load64(s) | Load64(s + 8)) & kByteHighBits) == 0;
+}
+
+inline bool AsciiUnits(const GWCHAR* s) { return ((Load64(s) | Load64(s + 4)) & kUnitHighBits) == 0; }
+
+// Widens the ASCII blocks at s into t while the source has a whole block
+// and the target room for one; returns the bytes done.
+template <typename Unit>
+inline size_t WidenAscii(const unsigned char* s, size_t avail, Unit* t, size_t room)
+{
+    size_t i = 0;
+    while (i + kBlock <= avail && i + kBlock <= room && AsciiBlock(s + i)) {
+        for (size_t k = 0; k < kBlock; ++k)
+            t[i + k] = Unit(s[i + k]);
+        i += kBlock;
+    }
+    return i;
+}
+
+// Counts the ASCII blocks at s; returns the bytes done.
+inline size_t SkipAscii(const unsigned char* s, size_t avail)
+{
+    size_t i = 0;
+    while (i + kBlock <= avail && AsciiBlock(s + i))
+        i += kBlock;
+    return i;
+}
+
+// Narrows the ASCII units at s into t, 8 at a time; returns the units done.
+inline size_t NarrowAscii(const GWCHAR* s, size_t avail, unsigned char* t, size_t room)
+{
+    size_t i = 0;
+    while (i + 8 <= avail && i + 8 <= room && AsciiUnits(s + i)) {
+        for (size_t k = 0; k < 8; ++k)
+            t[i + k] = static_cast<unsigned char>(s[i + k]);
+        i += 8;
+    }
+    return i;
+}
+
+inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
+{
+    size_t i = 0;
+    while (i + 8 <= avail && AsciiUnits(s + i))
+        i += 8;
+    return i;
+}
+
+// A count for the int result of counting mode; a text too long for it
+// saturates rather than turning negative.
+inline int CountResult(size_t n) { return n > size_t(INT_MAX) ? INT_MAX : int(n); }
+
+inline size_t Room(const void* t, const void* end, size_t unit)
+{
+    const auto a = reinterpret_cast<std::uintptr_t>(t);
+    const auto b = reinterpret_cast<std::uintptr_t>(end);
+    return b > a ? size_t(b - a) / unit : 0;
+}
+
+// One character of 8-bit input at s (before end): its value and the bytes
+// it takes. The "C" locale's multibyte-to-wide step takes every byte that
+// is not part of a legal sequence as the character of the same value and
+// refuses none.
+inline char32_t DecodeEightBit(const unsigned char* s, unsigned trailing, size_t* used)
+{
+    char32_t c;
+    if (DecodeUtf8(s, trailing, &c)) {
+        *used = trailing + 1;
+        return c;
+    }
+    *used = 1;
+    return *s;
+}
+
+// The common body of the 8-bit decoders to UTF-16 and UTF-32.
+template <typename Unit>
+int AnsiToWide(const char** source, const char* sourceEnd, Unit** target, Unit* targetEnd, int mode)
+{
+    constexpr bool kPairs = sizeof(Unit) == 2;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(*source);
     const unsigned char* end = reinterpret_cast<const unsigned char*>(sourceEnd);
-    GWCHAR* t = target ? *target : nullptr;
+    Unit* t = target ? *target : nullptr;
     size_t counted = 0;
     int result = GuConversionOK;
     if (t && targetEnd > t)
-        std::memset(t, 0, size_t(targetEnd - t) * sizeof(GWCHAR));
+        std::memset(t, 0, size_t(targetEnd - t) * sizeof(Unit));
     while (s < end) {
-        const unsigned trailing = GuTrailingBytesForUTF8[*s];
         const size_t avail = size_t(end - s);
+        if (*s < 0x80) {
+            // One unit short of the target end, so that the check after
+            // each character still sees a target that fills up.
+            size_t done;
+            if (t) {
+                const size_t room = Room(t, targetEnd, sizeof(Unit));
+                done = room ? WidenAscii(s, avail, t, room - 1) : 0;
+                t += done;
+            } else {
+                done = SkipAscii(s, avail);
+                counted += done;
+            }
+            s += done;
+            if (done)
+                continue;
+        }
+        const unsigned trailing = GuTrailingBytesForUTF8[*s];
         char32_t c;
         size_t used;
-        if (trailing < avail && GuIsLegalUTF8(s, int(trailing + 1))) {
-            c = DecodeSequence(s, trailing);
-            used = trailing + 1;
-        } else if (trailing >= avail && GuIsLegalUTF8(s, int(avail))) {
+        if (!kPairs && trailing >= avail) {
+            // The UTF-32 decoder stops at any lead byte cut by the source
+            // end, before it looks at the bytes.
+            result = GuSourceExhausted;
+            break;
+        }
+        if (trailing < avail) {
+            c = DecodeEightBit(s, trailing, &used);
+        } else if (LegalUtf8(s, unsigned(avail))) {
             // A sequence that is legal so far but cut by the source end: the
             // caller may have more bytes to come.
             result = GuSourceExhausted;
             break;
         } else {
-            // The "C" locale's multibyte-to-wide step: every byte is the
-            // character of the same value, and none is refused.
             c = *s;
             used = 1;
         }
-        if (c <= 0xFFFF) {
-            if (IsSurrogate(c)) {
-                if (mode == GuStrictConversion) {
-                    result = GuSourceIllegal;
-                    break;
-                }
-                c = kReplacement;
+        if (IsSurrogate(c)) {
+            // Unreachable through the legality test; kept for the reference
+            // converter's rules.
+            if (mode == GuStrictConversion) {
+                result = GuSourceIllegal;
+                break;
             }
-            if (t) {
-                if (t >= targetEnd) {
-                    result = GuTargetExhausted;
-                    break;
-                }
-                *t++ = GWCHAR(c);
+            c = kReplacement;
+        }
+        const unsigned units = (kPairs && c > 0xFFFF) ? 2 : 1;
+        if (t) {
+            if (Room(t, targetEnd, sizeof(Unit)) < units) {
+                result = GuTargetExhausted;
+                break;
+            }
+            if (units == 1) {
+                *t++ = Unit(c);
             } else {
-                ++counted;
+                c -= 0x10000;
+                *t++ = Unit(0xD800 + (c >> 10));
+                *t++ = Unit(0xDC00 + (c & 0x3FF));
             }
         } else {
-            if (t) {
-                if (targetEnd - t < 2) {
-                    result = GuTargetExhausted;
-                    break;
-                }
-                c -= 0x10000;
-                *t++ = GWCHAR(0xD800 + (c >> 10));
-                *t++ = GWCHAR(0xDC00 + (c & 0x3FF));
-            } else {
-                counted += 2;
-            }
+            counted += units;
         }
         s += used;
         // Kept on purpose: a target filled by the last unit reports 2 even
@@ -243,47 +392,104 @@ int GuConvertAnsiToUTF16(const char** source, const char* sourceEnd, GWCHAR** ta
     }
     *source = reinterpret_cast<const char*>(s);
     if (!t)
-        return int(counted * 2);
+        return CountResult(counted * sizeof(Unit));
     *target = t;
     return result;
 }
 
-int GuConvertUTF16ToUTF16(const GWCHAR** source, const GWCHAR* sourceEnd, GWCHAR** target, GWCHAR* targetEnd)
+// The common body of the UTF-8 decoders to UTF-16 and UTF-32 (the reference
+// converter's).
+template <typename Unit>
+int Utf8ToWide(const char** source, const char* sourceEnd, Unit** target, Unit* targetEnd, int mode)
 {
-    const size_t have = sourceEnd > *source ? size_t(sourceEnd - *source) : 0;
-    if (!target) {
-        *source += have;
-        return int(have * 2);
-    }
-    const size_t room = targetEnd > *target ? size_t(targetEnd - *target) : 0;
-    const size_t n = have < room ? have : room;
-    if (n)
-        std::memmove(*target, *source, n * sizeof(GWCHAR));
-    *source += n;
-    *target += n;
-    return n < have ? GuTargetExhausted : GuConversionOK;
-}
-
-int GuConvertUTF8ToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode)
-{
+    constexpr bool kPairs = sizeof(Unit) == 2;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(*source);
     const unsigned char* end = reinterpret_cast<const unsigned char*>(sourceEnd);
-    GWCHAR* t = target ? *target : nullptr;
+    Unit* t = target ? *target : nullptr;
     size_t counted = 0;
     int result = GuConversionOK;
+    if (t) {
+        // While four source bytes and sixteen units of room remain, no
+        // sequence is cut by either end and nothing needs to be tested but
+        // the bytes; anything unusual is left to the loop below.
+        const size_t room = Room(t, targetEnd, sizeof(Unit));
+        const unsigned char* sLimit = end - (size_t(end - s) < 4 ? size_t(end - s) : 3);
+        Unit* tLimit = room >= kBlock ? targetEnd - kBlock : nullptr;
+        while (tLimit && s < sLimit && t <= tLimit) {
+            const unsigned b0 = *s;
+            if (b0 < 0x80) {
+                // A lone ASCII byte among other characters costs one test.
+                const size_t done = size_t(end - s) >= kBlock && AsciiBlock(s)
+                                        ? WidenAscii(s, size_t(end - s), t, Room(t, targetEnd, sizeof(Unit)))
+                                        : 0;
+                if (done) {
+                    s += done;
+                    t += done;
+                } else {
+                    *t++ = Unit(b0);
+                    ++s;
+                }
+                continue;
+            }
+            // The lead byte's range gives the length (the same as the table
+            // for every lead that can be legal); tests in the order of the
+            // common scripts, and no jump table to mispredict.
+            const unsigned b1 = s[1];
+            if (b0 < 0xE0) {
+                if (b0 < 0xC2 || (b1 & 0xC0) != 0x80)
+                    break;
+                *t++ = Unit(((b0 & 0x1F) << 6) | (b1 & 0x3F));
+                s += 2;
+            } else if (b0 < 0xF0) {
+                const unsigned b2 = s[2];
+                const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80;
+                const unsigned high = b0 == 0xED ? 0x9F : 0xBF;
+                if (b1 < low || b1 > high || (b2 & 0xC0) != 0x80)
+                    break;
+                *t++ = Unit(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+                s += 3;
+            } else {
+                char32_t c;
+                if (!DecodeUtf8(s, 3, &c))
+                    break; // also every lead from 0xF5 on
+                if (kPairs) {
+                    c -= 0x10000;
+                    *t++ = Unit(0xD800 + (c >> 10));
+                    *t++ = Unit(0xDC00 + (c & 0x3FF));
+                } else {
+                    *t++ = Unit(c);
+                }
+                s += 4;
+            }
+        }
+    }
     while (s < end) {
+        const size_t avail = size_t(end - s);
+        if (*s < 0x80) {
+            size_t done;
+            if (t) {
+                done = WidenAscii(s, avail, t, Room(t, targetEnd, sizeof(Unit)));
+                t += done;
+            } else {
+                done = SkipAscii(s, avail);
+                counted += done;
+            }
+            s += done;
+            if (done)
+                continue;
+        }
         const unsigned trailing = GuTrailingBytesForUTF8[*s];
-        if (trailing >= size_t(end - s)) {
+        if (trailing >= avail) {
             result = GuSourceExhausted;
             break;
         }
-        if (!GuIsLegalUTF8(s, int(trailing + 1))) {
+        char32_t c;
+        if (!DecodeUtf8(s, trailing, &c)) {
             result = GuSourceIllegal;
             break;
         }
-        char32_t c = DecodeSequence(s, trailing);
-        unsigned units = c > 0xFFFF ? 2 : 1;
-        if (IsSurrogate(c) || c > 0x10FFFF) {
+        unsigned units = (kPairs && c > 0xFFFF) ? 2 : 1;
+        if (IsSurrogate(c) || c > kMaxLegal) {
             // Unreachable through the legality test; kept for the reference
             // converter's rules.
             if (mode == GuStrictConversion) {
@@ -294,16 +500,16 @@ int GuConvertUTF8ToUTF16(const char** source, const char* sourceEnd, GWCHAR** ta
             units = 1;
         }
         if (t) {
-            if (size_t(targetEnd - t) < units) {
+            if (Room(t, targetEnd, sizeof(Unit)) < units) {
                 result = GuTargetExhausted;
                 break;
             }
             if (units == 1) {
-                *t++ = GWCHAR(c);
+                *t++ = Unit(c);
             } else {
                 c -= 0x10000;
-                *t++ = GWCHAR(0xD800 + (c >> 10));
-                *t++ = GWCHAR(0xDC00 + (c & 0x3FF));
+                *t++ = Unit(0xD800 + (c >> 10));
+                *t++ = Unit(0xDC00 + (c & 0x3FF));
             }
         } else {
             counted += units;
@@ -312,165 +518,452 @@ int GuConvertUTF8ToUTF16(const char** source, const char* sourceEnd, GWCHAR** ta
     }
     *source = reinterpret_cast<const char*>(s);
     if (!t)
-        return int(counted * 2);
+        return CountResult(counted * sizeof(Unit));
     *target = t;
     return result;
 }
 
+// UTF-16 to 8-bit text or to UTF-8; eightBit selects the 8-bit output rule.
+template <bool eightBit>
+int Utf16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, char* targetEnd, int mode)
+{
+    const GWCHAR* s = *source;
+    unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
+    unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
+    size_t counted = 0;
+    int result = GuConversionOK;
+    if (t) {
+        // While two source units and sixteen bytes of room remain, a pair is
+        // never cut and every character fits; lone surrogates are left to
+        // the loop below.
+        const size_t room = Room(t, tEnd, 1);
+        const GWCHAR* sLimit = sourceEnd - (sourceEnd - s < 2 ? sourceEnd - s : 1);
+        unsigned char* tLimit = room >= kBlock ? tEnd - kBlock : nullptr;
+        while (tLimit && s < sLimit && t <= tLimit) {
+            const char32_t c = *s;
+            if (c < 0x80) {
+                const size_t done = sourceEnd - s >= 8 && AsciiUnits(s)
+                                        ? NarrowAscii(s, size_t(sourceEnd - s), t, Room(t, tEnd, 1))
+                                        : 0;
+                if (done) {
+                    s += done;
+                    t += done;
+                } else {
+                    *t++ = static_cast<unsigned char>(c);
+                    ++s;
+                }
+                continue;
+            }
+            if (eightBit && c <= 0xFF) {
+                *t++ = static_cast<unsigned char>(c);
+                ++s;
+            } else if (c < 0x800) {
+                t[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+                t[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                t += 2;
+                ++s;
+            } else if ((c & 0xF800) != 0xD800) {
+                t[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+                t[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                t[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                t += 3;
+                ++s;
+            } else {
+                if (!IsHighSurrogate(c) || !IsLowSurrogate(s[1]))
+                    break;
+                t += PutUtf8(JoinPair(c, s[1]), t);
+                s += 2;
+            }
+        }
+    }
+    while (s < sourceEnd) {
+        if (*s < 0x80) {
+            const size_t avail = size_t(sourceEnd - s);
+            size_t done;
+            if (t) {
+                done = NarrowAscii(s, avail, t, Room(t, tEnd, 1));
+                t += done;
+            } else {
+                done = SkipAsciiUnits(s, avail);
+                counted += done;
+            }
+            s += done;
+            if (done)
+                continue;
+        }
+        const GWCHAR* start = s;
+        char32_t c = *s++;
+        if (IsHighSurrogate(c)) {
+            if (s >= sourceEnd) {
+                s = start;
+                result = GuSourceExhausted;
+                break;
+            }
+            if (IsLowSurrogate(*s)) {
+                c = JoinPair(c, *s);
+                ++s;
+            } else if (mode == GuStrictConversion) {
+                s = start;
+                result = GuSourceIllegal;
+                break;
+            }
+        } else if (IsLowSurrogate(c) && mode == GuStrictConversion) {
+            s = start;
+            result = GuSourceIllegal;
+            break;
+        }
+        if (!t) {
+            counted += (eightBit && c <= 0xFF) ? 1 : c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+            continue;
+        }
+        const size_t room = Room(t, tEnd, 1);
+        if (eightBit && c <= 0xFF) {
+            if (room < 1) {
+                s = start;
+                result = GuTargetExhausted;
+                break;
+            }
+            *t++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (room >= 4) {
+            t += PutUtf8(c, t);
+            continue;
+        }
+        // Near the end of the target the bytes go through a scratch area and
+        // are copied only when the whole character fits.
+        unsigned char bytes[4];
+        const unsigned n = PutUtf8(c, bytes);
+        if (room < n) {
+            s = start;
+            result = GuTargetExhausted;
+            break;
+        }
+        std::memcpy(t, bytes, n);
+        t += n;
+    }
+    *source = s;
+    if (!t)
+        return CountResult(counted);
+    *target = reinterpret_cast<char*>(t);
+    return result;
+}
+
+// Bounded copy of units.
+template <typename Unit>
+int BoundedCopy(const Unit** source, const Unit* sourceEnd, Unit** target, Unit* targetEnd)
+{
+    const size_t have = sourceEnd > *source ? size_t(sourceEnd - *source) : 0;
+    if (!target) {
+        *source += have;
+        return CountResult(have * sizeof(Unit));
+    }
+    const size_t room = Room(*target, targetEnd, sizeof(Unit));
+    const size_t n = have < room ? have : room;
+    if (n)
+        std::memmove(*target, *source, n * sizeof(Unit));
+    *source += n;
+    *target += n;
+    return n < have ? GuTargetExhausted : GuConversionOK;
+}
+
+} // namespace
+
+// ---- 8-bit sources ---------------------------------------------------------------------------
+
+int GuConvertAnsiToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode)
+{
+    return AnsiToWide(source, sourceEnd, target, targetEnd, mode);
+}
+
+int GuConvertAnsiToUTF32(const char** source, const char* sourceEnd, unsigned** target, unsigned* targetEnd, int mode)
+{
+    return AnsiToWide(source, sourceEnd, target, targetEnd, mode);
+}
+
+int GuConvertAnsiToUTF8(const char** source, const char* sourceEnd, char** target, char* targetEnd, int mode)
+{
+    (void)mode; // every character of 8-bit text has a UTF-8 form
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(*source);
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(sourceEnd);
+    unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
+    unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
+    size_t counted = 0;
+    int result = GuConversionOK;
+    while (s < end) {
+        const size_t avail = size_t(end - s);
+        const unsigned trailing = GuTrailingBytesForUTF8[*s];
+        if (trailing >= avail) {
+            result = GuSourceExhausted;
+            break;
+        }
+        unsigned char bytes[8];
+        const unsigned char* out;
+        size_t used, n;
+        if (LegalUtf8(s, trailing + 1)) {
+            // A legal sequence is copied as it stands.
+            out = s;
+            used = n = trailing + 1;
+        } else {
+            n = EncodeUtf8(*s, bytes);
+            out = bytes;
+            used = 1;
+        }
+        if (t) {
+            if (Room(t, tEnd, 1) < n) {
+                result = GuTargetExhausted;
+                break;
+            }
+            std::memcpy(t, out, n);
+            t += n;
+        } else {
+            counted += n;
+        }
+        s += used;
+    }
+    *source = reinterpret_cast<const char*>(s);
+    if (!t)
+        return CountResult(counted);
+    *target = reinterpret_cast<char*>(t);
+    return result;
+}
+
+int GuConvertAnsiToAnsi(const char** source, const char* sourceEnd, char** target, char* targetEnd)
+{
+    return BoundedCopy(source, sourceEnd, target, targetEnd);
+}
+
+// ---- UTF-16 sources --------------------------------------------------------------------------
+
+int GuConvertUTF16ToUTF16(const GWCHAR** source, const GWCHAR* sourceEnd, GWCHAR** target, GWCHAR* targetEnd)
+{
+    return BoundedCopy(source, sourceEnd, target, targetEnd);
+}
+
 int GuConvertUTF16ToAnsi(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, char* targetEnd, int mode)
 {
-    return UTF16ToBytes(source, sourceEnd, target, targetEnd, mode, true);
+    return Utf16ToBytes<true>(source, sourceEnd, target, targetEnd, mode);
 }
 
 int GuConvertUTF16ToUTF8(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, char* targetEnd, int mode)
 {
-    return UTF16ToBytes(source, sourceEnd, target, targetEnd, mode, false);
+    return Utf16ToBytes<false>(source, sourceEnd, target, targetEnd, mode);
 }
 
-// ---- wrappers ---------------------------------------------------------------------------
-
-namespace {
-
-inline bool Measured(size_t len) { return len == 0 || len == size_t(-1); }
-
-// Units to the terminator, terminator included; 0 when an unpaired
-// surrogate comes first.
-size_t MeasureUTF16(const GWCHAR* s)
+int GuConvertUTF16ToUTF32(const GWCHAR** source, const GWCHAR* sourceEnd, unsigned** target, unsigned* targetEnd,
+                          int mode)
 {
-    size_t i = 0;
-    for (;; ++i) {
-        const GWCHAR c = s[i];
-        if (c == 0)
-            return i + 1;
+    const GWCHAR* s = *source;
+    unsigned* t = target ? *target : nullptr;
+    size_t counted = 0;
+    int result = GuConversionOK;
+    while (s < sourceEnd) {
+        const GWCHAR* start = s;
+        char32_t c = *s++;
         if (IsHighSurrogate(c)) {
-            if (!IsLowSurrogate(s[i + 1]))
-                return 0;
-            ++i;
-        } else if (IsLowSurrogate(c)) {
-            return 0;
+            if (s >= sourceEnd) {
+                s = start;
+                result = GuSourceExhausted;
+                break;
+            }
+            if (IsLowSurrogate(*s)) {
+                c = JoinPair(c, *s);
+                ++s;
+            } else if (mode == GuStrictConversion) {
+                s = start;
+                result = GuSourceIllegal;
+                break;
+            }
+        } else if (IsLowSurrogate(c) && mode == GuStrictConversion) {
+            s = start;
+            result = GuSourceIllegal;
+            break;
         }
+        if (!t) {
+            ++counted;
+            continue;
+        }
+        if (t >= targetEnd) {
+            s = start;
+            result = GuTargetExhausted;
+            break;
+        }
+        *t++ = unsigned(c);
     }
+    *source = s;
+    if (!t)
+        return CountResult(counted * 4);
+    *target = t;
+    return result;
 }
 
-// Bytes before the terminator when all of them are legal UTF-8, else 0.
-size_t MeasureLegalUTF8(const char* text)
+// ---- UTF-32 sources --------------------------------------------------------------------------
+
+int GuConvertUTF32ToAnsi(const unsigned** source, const unsigned* sourceEnd, char** target, char* targetEnd, int mode)
 {
-    const size_t n = std::strlen(text);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    for (size_t i = 0; i < n;) {
-        const unsigned len = GuTrailingBytesForUTF8[s[i]] + 1u;
-        if (len > n - i || !GuIsLegalUTF8(s + i, int(len)))
-            return 0;
-        i += len;
+    const unsigned* s = *source;
+    unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
+    unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
+    size_t counted = 0;
+    int result = GuConversionOK;
+    for (; s < sourceEnd; ++s) {
+        char32_t c = *s;
+        if (c > kMaxLegal) {
+            c = kReplacement;
+        } else if (IsSurrogate(c) && mode == GuStrictConversion) {
+            result = GuSourceIllegal;
+            break;
+        }
+        unsigned char bytes[8];
+        const unsigned n = EncodeEightBit(c, bytes);
+        if (!t) {
+            counted += n;
+            continue;
+        }
+        if (Room(t, tEnd, 1) < n) {
+            result = GuTargetExhausted;
+            break;
+        }
+        std::memcpy(t, bytes, n);
+        t += n;
     }
-    return n;
+    *source = s;
+    if (!t)
+        return CountResult(counted);
+    *target = reinterpret_cast<char*>(t);
+    return result;
 }
 
-template <typename Src, typename Dst>
-int RunWrapper(int (*member)(const Src**, const Src*, Dst**, Dst*, int), const Src* source, size_t n, Dst* target,
-               size_t room)
+int GuConvertUTF32ToUTF16(const unsigned** source, const unsigned* sourceEnd, GWCHAR** target, GWCHAR* targetEnd,
+                          int mode)
 {
-    const Src* s = source;
-    if (!target)
-        return member(&s, source + n, nullptr, nullptr, GuLenientConversion);
-    std::memset(target, 0, room * sizeof(Dst));
-    Dst* t = target;
-    if (member(&s, source + n, &t, target + room, GuLenientConversion) != GuConversionOK)
-        return 0;
-    return int(t - target);
-}
-
-} // namespace
-
-int GuAnsiToUTF16(const char* source, size_t sourceLen, GWCHAR* target, size_t targetUnits)
-{
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? std::strlen(source) + 1 : sourceLen;
-    if (!target && targetUnits)
-        return 0;
-    return RunWrapper(GuConvertAnsiToUTF16, source, n, targetUnits ? target : nullptr, targetUnits);
-}
-
-int GuUTF8ToUTF16(const char* source, size_t sourceLen, GWCHAR* target, size_t targetUnits)
-{
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureLegalUTF8(source) : sourceLen;
-    if (n == 0 || (!target && targetUnits))
-        return 0;
-    return RunWrapper(GuConvertUTF8ToUTF16, source, n, targetUnits ? target : nullptr, targetUnits);
-}
-
-int GuUTF16ToAnsi(const GWCHAR* source, size_t sourceLen, char* target, size_t targetBytes)
-{
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureUTF16(source) : sourceLen;
-    if (n == 0)
-        return 0;
-    return RunWrapper(GuConvertUTF16ToAnsi, source, n, target, targetBytes);
-}
-
-int GuUTF16ToUTF8(const GWCHAR* source, size_t sourceLen, char* target, size_t targetBytes)
-{
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureUTF16(source) : sourceLen;
-    if (n == 0)
-        return 0;
-    return RunWrapper(GuConvertUTF16ToUTF8, source, n, target, targetBytes);
-}
-
-// ---- cached switches and the ANSI entry points ---------------------------------------------
-
-namespace {
-
-// -1 until first read, then 0 or 1 for the rest of the run. Every thread
-// computes the same value, so a race only repeats the read.
-std::atomic<int> g_utf8CodePage{-1};
-std::atomic<int> g_systemConversion{-1};
-
-bool ReadSwitch(std::atomic<int>& slot, const GWCHAR* name, bool negate)
-{
-    int v = slot.load(std::memory_order_relaxed);
-    if (v < 0) {
-        v = (GuVariableGetBoolean(name, false) != negate) ? 1 : 0;
-        slot.store(v, std::memory_order_relaxed);
+    const unsigned* s = *source;
+    GWCHAR* t = target ? *target : nullptr;
+    size_t counted = 0;
+    int result = GuConversionOK;
+    while (s < sourceEnd) {
+        if (t && t >= targetEnd) {
+            result = GuTargetExhausted;
+            break;
+        }
+        char32_t c = *s++;
+        unsigned units = 1;
+        if (c <= 0xFFFF) {
+            if (IsSurrogate(c)) {
+                if (mode == GuStrictConversion) {
+                    --s;
+                    result = GuSourceIllegal;
+                    break;
+                }
+                c = kReplacement;
+            }
+        } else if (c > kMaxLegal) {
+            if (mode == GuStrictConversion) {
+                // Skipped; the rest is still converted.
+                result = GuSourceIllegal;
+                continue;
+            }
+            c = kReplacement;
+        } else {
+            units = 2;
+        }
+        if (!t) {
+            counted += units;
+            continue;
+        }
+        if (units == 1) {
+            *t++ = GWCHAR(c);
+            continue;
+        }
+        if (Room(t, targetEnd, sizeof(GWCHAR)) < 2) {
+            --s;
+            result = GuTargetExhausted;
+            break;
+        }
+        c -= 0x10000;
+        *t++ = GWCHAR(0xD800 + (c >> 10));
+        *t++ = GWCHAR(0xDC00 + (c & 0x3FF));
     }
-    return v != 0;
+    *source = s;
+    if (!t)
+        return CountResult(counted * 2);
+    *target = t;
+    return result;
 }
 
-bool UseUtf8CodePage() { return ReadSwitch(g_utf8CodePage, u"GU_UTF8CODEPAGE_ENABLE", false); }
-
-int ClampToInt(size_t n) { return n > size_t(INT_MAX) ? INT_MAX : int(n); }
-
-} // namespace
-
-bool GuUseSystemConversion()
+int GuConvertUTF32ToUTF8(const unsigned** source, const unsigned* sourceEnd, char** target, char* targetEnd, int mode)
 {
-    UseUtf8CodePage();
-    return ReadSwitch(g_systemConversion, u"GU_STRCONVINTERNAL_ENABLE", true);
-}
-
-int GuAnsiToUnicodeConv(const char* text, size_t len, GWCHAR* out, size_t outUnits)
-{
-    if (GuUseSystemConversion()) {
-        const unsigned page = UseUtf8CodePage() ? duvuro::os::CodePageUtf8 : duvuro::os::CodePageAnsi;
-        return duvuro::os::MultiToWide(page, text, -1, out, out ? ClampToInt(outUnits) : 0);
+    const unsigned* s = *source;
+    unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
+    unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
+    size_t counted = 0;
+    int result = GuConversionOK;
+    for (; s < sourceEnd; ++s) {
+        const char32_t c = *s;
+        if (IsSurrogate(c) && mode == GuStrictConversion) {
+            result = GuSourceIllegal;
+            break;
+        }
+        if (c > kMaxLegal)
+            result = GuSourceIllegal; // written as U+FFFD, and the rest converted
+        unsigned char bytes[8];
+        const unsigned n = EncodeUtf8(c, bytes);
+        if (!t) {
+            counted += n;
+            continue;
+        }
+        if (Room(t, tEnd, 1) < n) {
+            result = GuTargetExhausted;
+            break;
+        }
+        std::memcpy(t, bytes, n);
+        t += n;
     }
-    if (!out)
-        outUnits = 0;
-    return UseUtf8CodePage() ? GuUTF8ToUTF16(text, len, out, outUnits) : GuAnsiToUTF16(text, len, out, outUnits);
+    *source = s;
+    if (!t)
+        return CountResult(counted);
+    *target = reinterpret_cast<char*>(t);
+    return result;
 }
 
-int GuUnicodeToAnsiConv(const GWCHAR* text, size_t len, char* out, size_t outBytes)
+// ---- UTF-8 sources ---------------------------------------------------------------------------
+
+int GuConvertUTF8ToAnsi(const char** source, const char* sourceEnd, char** target, char* targetEnd)
 {
-    if (GuUseSystemConversion()) {
-        const unsigned page = UseUtf8CodePage() ? duvuro::os::CodePageUtf8 : duvuro::os::CodePageAnsi;
-        return duvuro::os::WideToMulti(page, text, -1, out, out ? ClampToInt(outBytes) : 0);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(*source);
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(sourceEnd);
+    unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
+    unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
+    size_t counted = 0;
+    while (s < end) {
+        const unsigned trailing = GuTrailingBytesForUTF8[*s];
+        if (trailing >= size_t(end - s) || !LegalUtf8(s, trailing + 1))
+            break;
+        unsigned char bytes[8];
+        const unsigned n = EncodeEightBit(DecodeSequence(s, trailing), bytes);
+        if (t) {
+            if (Room(t, tEnd, 1) < n)
+                break;
+            std::memcpy(t, bytes, n);
+            t += n;
+        } else {
+            counted += n;
+        }
+        s += trailing + 1;
     }
-    if (!out)
-        outBytes = 0;
-    return UseUtf8CodePage() ? GuUTF16ToUTF8(text, len, out, outBytes) : GuUTF16ToAnsi(text, len, out, outBytes);
+    *source = reinterpret_cast<const char*>(s);
+    if (!t)
+        return CountResult(counted);
+    *target = reinterpret_cast<char*>(t);
+    return GuConversionOK;
+}
+
+int GuConvertUTF8ToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode)
+{
+    return Utf8ToWide(source, sourceEnd, target, targetEnd, mode);
+}
+
+int GuConvertUTF8ToUTF32(const char** source, const char* sourceEnd, unsigned** target, unsigned* targetEnd, int mode)
+{
+    return Utf8ToWide(source, sourceEnd, target, targetEnd, mode);
 }

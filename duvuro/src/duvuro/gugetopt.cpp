@@ -3,8 +3,6 @@
 #include "duvuro/gugetopt.h"
 
 #include <cstdarg>
-#include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "duvuro/guwstr.h"
@@ -73,24 +71,14 @@ class ArrayArguments final : public ArgumentList {
 public:
     explicit ArrayArguments(GuTemplateArray<GuString, GuCRTAllocator>* args) : m_args(args) {}
     const GWCHAR* At(int i) const override { return (*m_args)[size_t(i)]; }
-    void Exchange(int i, int j) override { ExchangeStrings((*m_args)[size_t(i)], (*m_args)[size_t(j)]); }
+    // Exchanging the strings moves no text: nothing is allocated, a
+    // permutation cannot fail halfway, and gu_optarg handed out earlier
+    // stays valid.
+    void Exchange(int i, int j) override { (*m_args)[size_t(i)].Swap((*m_args)[size_t(j)]); }
     // The array has no program name: its first element stands in.
     const GWCHAR* ProgramName() const override { return (*m_args)[0]; }
 
 private:
-    // A GuString is one pointer to its block, so exchanging the pointers
-    // exchanges the strings: nothing is allocated, a permutation cannot fail
-    // halfway, and gu_optarg handed out earlier stays valid.
-    static void ExchangeStrings(GuString& a, GuString& b)
-    {
-        static_assert(sizeof(GuString) == sizeof(GWCHAR*) && std::is_standard_layout<GuString>::value,
-                      "GuString must stay a single character pointer");
-        unsigned char held[sizeof(GuString)];
-        std::memcpy(held, static_cast<void*>(&a), sizeof held);
-        std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof held);
-        std::memcpy(static_cast<void*>(&b), held, sizeof held);
-    }
-
     GuTemplateArray<GuString, GuCRTAllocator>* m_args;
 };
 

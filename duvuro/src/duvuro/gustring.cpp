@@ -4,13 +4,14 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <ostream>
 
 #include "duvuro/guconv.h"
 #include "duvuro/gulogger.h"
 #include "duvuro/gumem.h"
+#include "duvuro/gupagealloc.h"
 #include "duvuro/guwstr.h"
 
 namespace {
@@ -49,13 +50,29 @@ inline GuString::StringDataStr* HeaderOf(GWCHAR* chars)
                                                       sizeof(GuString::StringDataStr));
 }
 
-// Where string blocks come from. The string page allocator is not part of
-// this build, so the switch selects nothing yet and every block is a heap
-// block.
-inline void* AllocBlock(unsigned long long bytes) { return GuMemAlloc(bytes); }
-inline void FreeBlock(void* p) { GuMemFree(p); }
-// Growing a heap block in place saves the copy that a new block costs.
-inline void* ReallocBlock(void* p, unsigned long long bytes) { return GuMemRealloc(p, bytes); }
+// Where string blocks come from: the heap, or the string page allocator
+// while the switch is on. A block goes back to the source the switch names
+// when it is freed, so the switch is set before the first block exists.
+inline void* AllocBlock(unsigned long long bytes)
+{
+    if (g_stringAllocatorSwitch)
+        return bytes <= SIZE_MAX ? GuGetStringAllocator()->Allocate(size_t(bytes)) : nullptr;
+    return GuMemAlloc(bytes);
+}
+inline void FreeBlock(void* p)
+{
+    if (g_stringAllocatorSwitch)
+        GuGetStringAllocator()->Deallocate(p);
+    else
+        GuMemFree(p);
+}
+// Growing a block in place saves the copy that a new block costs.
+inline void* ReallocBlock(void* p, unsigned long long bytes)
+{
+    if (g_stringAllocatorSwitch)
+        return bytes <= SIZE_MAX ? GuGetStringAllocator()->Reallocate(p, size_t(bytes)) : nullptr;
+    return GuMemRealloc(p, bytes);
+}
 
 // True when the units [p, p + n) lie in the block of header h.
 inline bool InBlock(const GuString::StringDataStr* h, const GWCHAR* p, int n)
@@ -79,75 +96,13 @@ long long GrowthHeld(int n)
     return (long long)(un - un % m) + m;
 }
 
-// Stands in for the string conversion page allocator (2 MiB pages, locked,
-// ring mode): results stay valid until the ring comes round to their space
-// and are never freed by their users. A request larger than the ring gets a
-// heap block of its own that lives until the next such request.
-class ConversionRing {
-public:
-    ~ConversionRing()
-    {
-        GuMemFree(m_base);
-        GuMemFree(m_oversized);
-    }
-
-    void* Allocate(size_t n)
-    {
-        if (n == 0)
-            return nullptr;
-        n = (n + 7) & ~size_t(7);
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (n > kRingBytes) {
-            GuMemFree(m_oversized);
-            m_oversized = static_cast<unsigned char*>(GuMemAlloc(n));
-            return m_oversized;
-        }
-        if (!m_base) {
-            m_base = static_cast<unsigned char*>(GuMemAlloc(kRingBytes));
-            if (!m_base)
-                return nullptr;
-        }
-        if (kRingBytes - m_cursor < n)
-            m_cursor = 0;
-        m_last = m_cursor;
-        m_cursor += n;
-        return m_base + m_last;
-    }
-
-    // Only the most recent block is taken back, as a page allocator rolls
-    // back its last carving.
-    void GiveBack(void* p)
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_base && m_last != kNone && p == m_base + m_last) {
-            m_cursor = m_last;
-            m_last = kNone;
-        }
-    }
-
-private:
-    static constexpr size_t kRingBytes = 0x200000;
-    static constexpr size_t kNone = size_t(-1);
-    std::mutex m_lock;
-    unsigned char* m_base = nullptr;
-    size_t m_cursor = 0;
-    size_t m_last = kNone;
-    unsigned char* m_oversized = nullptr;
-};
-
-ConversionRing& Ring()
-{
-    static ConversionRing ring;
-    return ring;
-}
-
 } // namespace
 
 namespace duvuro {
 namespace detail {
 
-void* StringConvAllocate(size_t n) { return Ring().Allocate(n); }
-void StringConvGiveBack(void* p) { Ring().GiveBack(p); }
+void* StringConvAllocate(size_t n) { return GuGetStringConvAllocator()->Allocate(n); }
+void StringConvGiveBack(void* p) { GuGetStringConvAllocator()->Deallocate(p); }
 
 } // namespace detail
 } // namespace duvuro
@@ -435,6 +390,18 @@ GuString::GuString(const GuString& other) : m_pchData(EmptyChars())
         InitContent(other.m_pchData, size_t(h->length) + 1);
 }
 
+GuString::GuString(GuString&& other) noexcept : m_pchData(EmptyChars()) { Swap(other); }
+
+GuString& GuString::operator=(GuString&& other) noexcept
+{
+    if (this != &other) {
+        GuString dropped;
+        Swap(other);
+        other.Swap(dropped);
+    }
+    return *this;
+}
+
 GuString::GuString(const StringDataStr& header) : m_pchData(EmptyChars())
 {
     if (&header != SharedHeader())
@@ -594,7 +561,7 @@ const char* GuString::GetAnsiBuffer() const
     size_t size = (length + 2) * 2;
     if (size < 3 * length + 1)
         size = 3 * length + 1;
-    char* out = static_cast<char*>(duvuro::detail::StringConvAllocate(size));
+    char* out = static_cast<char*>(GuGetStringConvAllocator()->Allocate(size));
     if (!out)
         return GetGACHARNil();
     const int r = GuUnicodeToAnsiConv(m_pchData, length + 1, out, size);

@@ -1,9 +1,13 @@
 // GuString formatting: printf-style formats sized by the formatter's
-// estimate, and floating-point numbers in a fixed number of columns.
+// estimate, floating-point numbers in a fixed number of columns, numbers in
+// a radix, and strings made from UTF-8, UTF-16 and UTF-32 bytes.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "duvuro/guconv.h"
 #include "duvuro/guformat.h"
+#include "duvuro/gunumber.h"
 #include "duvuro/gustring.h"
 
 void GuString::Format(const GWCHAR* format, ...)
@@ -46,10 +50,17 @@ void GuString::FormatV(const GWCHAR* format, va_list args)
         return;
     }
     GWCHAR* buffer = into.GetUnicodeBuffer();
-    const int room = into.GetBufferSize();
-    const int written = GuVFormatW(buffer, size_t(room), format, args);
-    // A result longer than the estimate was cut to the block: the length is
-    // that of the text actually written.
+    int room = into.GetBufferSize();
+    int written = GuVFormatW(buffer, size_t(room), format, args);
+    // Mended: a text longer than its estimate is formatted again into a
+    // block that holds it, instead of being cut.
+    if (written >= room && into.AllocBuffer(written, 2)) {
+        buffer = into.GetUnicodeBuffer();
+        room = into.GetBufferSize();
+        written = GuVFormatW(buffer, size_t(room), format, args);
+    }
+    // When even that block could not be had the text was cut to the block:
+    // the length is that of the text actually written.
     into.ReleaseBuffer(written > 0 && written < room ? size_t(written) : size_t(-1));
     if (&into == &fresh) {
         GWCHAR* own = m_pchData;
@@ -66,7 +77,7 @@ void GuString::FormatV(const char* format, va_list args)
         Empty();
         return;
     }
-    const int n = GuFormatEstimateA(format, args);
+    int n = GuFormatEstimateA(format, args);
     if (n <= 0) {
         Empty();
         return;
@@ -76,7 +87,18 @@ void GuString::FormatV(const char* format, va_list args)
         Empty();
         return;
     }
-    const int written = GuVFormatA(block, size_t(n) + 1, format, args);
+    int written = GuVFormatA(block, size_t(n) + 1, format, args);
+    if (written > n) {
+        // Mended: formatted again into a block that holds the whole text.
+        duvuro::detail::StringConvGiveBack(block);
+        n = written;
+        block = static_cast<char*>(duvuro::detail::StringConvAllocate(size_t(n) + 1));
+        if (!block) {
+            Empty();
+            return;
+        }
+        written = GuVFormatA(block, size_t(n) + 1, format, args);
+    }
     // The formatter's terminator is decoded with the text, so a final byte
     // that starts a sequence (a Latin-1 "caf\xE9") stays a character rather
     // than emptying the whole result.
@@ -195,4 +217,171 @@ const GWCHAR* GuString::FormatFloat(float x, size_t width, bool dropPoint)
     if (dropPoint && h->length > 0 && m_pchData[h->length - 1] == u'.')
         m_pchData[--h->length] = 0;
     return m_pchData;
+}
+
+// ---- numbers -----------------------------------------------------------------------------------------
+
+template <class F>
+const GWCHAR* GuString::FromFixed(F x, int decimals)
+{
+    CheckData();
+    const int n = decimals < 0 ? duvuro::detail::ExactDecimals(x) : decimals;
+    // Mended: the text is measured and held whole; a field of 127 units
+    // gave the empty string for every value from 1e127 on.
+    const int length = GuFormatW(nullptr, 0, u"%.*f", n, double(x));
+    if (length <= 0) {
+        Empty();
+        return m_pchData;
+    }
+    if (length >= CheckData()->capacity && !ReplaceBlock(length, 4, nullptr))
+        return m_pchData; // no memory: the string stays as it was
+    GuFormatW(m_pchData, size_t(CheckData()->capacity), u"%.*f", n, double(x));
+    SetLength(length);
+    return m_pchData;
+}
+
+const GWCHAR* GuString::FromDouble(double x, int decimals) { return FromFixed(x, decimals); }
+
+const GWCHAR* GuString::FromFloat(float x, int decimals) { return FromFixed(x, decimals); }
+
+const GWCHAR* GuString::FromReal(float x, int decimals) { return FromFixed(x, decimals); }
+
+const GWCHAR* GuString::FromMagnitude(unsigned long long magnitude, bool negative, int radix)
+{
+    CheckData();
+    if (radix == 0)
+        radix = 10;
+    if (radix < 0 || radix > 16) {
+        errno = EINVAL;
+        Empty();
+        return m_pchData;
+    }
+    if (radix == 1) {
+        if (magnitude != 0) {
+            errno = ERANGE;
+            Empty();
+            return m_pchData;
+        }
+        radix = 10;
+    }
+    // 64 binary digits, a sign and the terminator.
+    GWCHAR digits[66];
+    GWCHAR* d = digits + 65;
+    *d = 0;
+    do {
+        *--d = u"0123456789abcdef"[magnitude % unsigned(radix)];
+        magnitude /= unsigned(radix);
+    } while (magnitude);
+    if (negative)
+        *--d = u'-';
+    return operator=(d);
+}
+
+// The magnitude of a negative value in unsigned arithmetic keeps the most
+// negative value whole.
+const GWCHAR* GuString::FromInt(int v, int radix)
+{
+    return FromMagnitude(v < 0 ? 0ull - (unsigned long long)(long long)v : (unsigned long long)v, v < 0, radix);
+}
+
+const GWCHAR* GuString::FromUInt(unsigned v, int radix) { return FromMagnitude(v, false, radix); }
+
+const GWCHAR* GuString::FromInt64(long long v, int radix)
+{
+    return FromMagnitude(v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v, v < 0, radix);
+}
+
+const GWCHAR* GuString::FromUnint64(unsigned long long v, int radix) { return FromMagnitude(v, false, radix); }
+
+// ---- strings from bytes ------------------------------------------------------------------------------
+
+GuString GuString::FromAscii(const char* text, int len)
+{
+    GuString r;
+    if (text)
+        r.InitContent(text, len > 0 ? size_t(len) : 0);
+    return r;
+}
+
+GuString GuString::FromUtf8(const unsigned char* text, int len)
+{
+    GuString r;
+    if (text)
+        r.InitContent(text, len > 0 ? size_t(len) : 0);
+    return r;
+}
+
+namespace {
+
+enum : int { kLittleEndian = 1024, kBigEndian = 2048 };
+
+// byteOrder 0: the byte-order mark decides and is skipped (none: false). A
+// UTF-8 mark counts as little-endian; the mark's form (16 or 32 bits) is
+// not checked, as the caller names the form.
+bool ResolveByteOrder(const unsigned char*& bytes, int& byteCount, int& byteOrder)
+{
+    if (byteOrder != 0)
+        return true;
+    size_t mark = 0;
+    const int code = GuDetectBom(bytes, byteCount < 4 ? size_t(byteCount) : 4, &mark);
+    if (code == 0 || size_t(byteCount) < mark)
+        return false;
+    byteOrder = (code >> 4) == 2 ? kBigEndian : kLittleEndian;
+    bytes += mark;
+    byteCount -= int(mark);
+    return true;
+}
+
+} // namespace
+
+GuString GuString::FromUtf16(const unsigned char* bytes, int byteCount, int byteOrder)
+{
+    GuString r;
+    if (!bytes || byteCount < 0 || !ResolveByteOrder(bytes, byteCount, byteOrder))
+        return r;
+    // An odd final byte is not used.
+    const int units = byteCount / 2;
+    if (units == 0 || !r.AllocBuffer(units, 4))
+        return r;
+    // Units are put together from their bytes, so the source needs no
+    // alignment and the host's own byte order does not matter.
+    const bool big = byteOrder == kBigEndian;
+    GWCHAR* out = r.m_pchData;
+    for (int i = 0; i < units; ++i) {
+        const unsigned b0 = bytes[2 * i], b1 = bytes[2 * i + 1];
+        out[i] = GWCHAR(big ? (b0 << 8) | b1 : (b1 << 8) | b0);
+    }
+    r.SetLength(units);
+    return r;
+}
+
+GuString GuString::FromUtf32(const unsigned char* bytes, int byteCount, int byteOrder)
+{
+    GuString r;
+    if (!bytes || byteCount < 0 || !ResolveByteOrder(bytes, byteCount, byteOrder))
+        return r;
+    const int count = byteCount / 4;
+    if (count == 0)
+        return r;
+    unsigned* units = static_cast<unsigned*>(duvuro::detail::StringConvAllocate(size_t(count) * sizeof(unsigned)));
+    if (!units)
+        return r;
+    const bool big = byteOrder == kBigEndian;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* b = bytes + 4 * i;
+        units[i] = big ? (unsigned(b[0]) << 24) | (unsigned(b[1]) << 16) | (unsigned(b[2]) << 8) | b[3]
+                       : (unsigned(b[3]) << 24) | (unsigned(b[2]) << 16) | (unsigned(b[1]) << 8) | b[0];
+    }
+    // A character takes at most two UTF-16 units.
+    if (count <= (INT32_MAX - 2) / 2 && r.AllocBuffer(2 * count, 4)) {
+        const unsigned* s = units;
+        GWCHAR* t = r.m_pchData;
+        if (GuConvertUTF32ToUTF16(&s, units + count, &t, r.m_pchData + 2 * count, GuLenientConversion) ==
+            GuConversionOK)
+            r.SetLength(int(t - r.m_pchData));
+        else
+            r.Empty();
+    }
+    duvuro::detail::StringConvGiveBack(units);
+    return r;
 }

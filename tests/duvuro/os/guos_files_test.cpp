@@ -473,3 +473,27 @@ TEST(OsFolder, CreateListRemove)
     EXPECT_TRUE(os::FolderRemove(d.c_str()));
     EXPECT_FALSE(os::FolderExists(d.c_str()));
 }
+
+// Path equality follows the file system: case-blind on Windows only.
+TEST(OsPathNames, EqualityFollowsTheFileSystem)
+{
+#ifdef _WIN32
+    const bool caseBlind = true;
+#else
+    const bool caseBlind = false;
+#endif
+    struct Row {
+        const char16_t* a;
+        const char16_t* b;
+        bool equal;
+    } rows[] = {
+        {u"C:\\Dir\\File.txt", u"C:\\Dir\\File.txt", true},
+        {u"C:\\Dir\\File.txt", u"c:\\dir\\FILE.TXT", caseBlind},
+        {u"\\tmp\\a", u"\\tmp\\b", false},
+        {u"", u"", true},
+        {nullptr, nullptr, true},
+        {u"a", nullptr, false},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+        EXPECT_EQ(duvuro::os::PathNamesEqual(rows[i].a, rows[i].b), rows[i].equal) << "row " << i;
+}

@@ -95,6 +95,10 @@ DUVURO_API bool FolderExists(const GWCHAR* path);
 // The runtime's access test (_waccess, access): the same mode values.
 enum : int { AccessExists = 0, AccessWrite = 2, AccessRead = 4, AccessReadWrite = 6 };
 DUVURO_API bool FileAccess(const GWCHAR* path, int mode);
+// Whether two path texts name one file as far as their letters go: without
+// regard to case on Windows (ordinal, as the file system folds), exactly on
+// POSIX. Null equals only null.
+DUVURO_API bool PathNamesEqual(const GWCHAR* a, const GWCHAR* b);
 
 // ---- the write-access probe -------------------------------------------------
 // A file created for writing that is gone once closed. It is created new

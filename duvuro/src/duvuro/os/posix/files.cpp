@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "duvuro/guwstr.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/posix/posix_utf8.h"
 
@@ -86,6 +87,13 @@ bool FileStat(const GWCHAR* path, FileStatus* status)
     if (status)
         *status = st;
     return true;
+}
+
+bool PathNamesEqual(const GWCHAR* a, const GWCHAR* b)
+{
+    if (!a || !b)
+        return a == b;
+    return GuWcsCmp(a, b) == 0;
 }
 
 bool FileExists(const GWCHAR* path)

@@ -68,6 +68,13 @@ bool FileStat(const GWCHAR* path, FileStatus* status)
     return true;
 }
 
+bool PathNamesEqual(const GWCHAR* a, const GWCHAR* b)
+{
+    if (!a || !b)
+        return a == b;
+    return CompareStringOrdinal(detail::W(a), -1, detail::W(b), -1, TRUE) == CSTR_EQUAL;
+}
+
 bool FileExists(const GWCHAR* path)
 {
     FileStatus st;

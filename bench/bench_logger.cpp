@@ -1,0 +1,148 @@
+// The cost of one logged line on quorvane's road into its log file: the
+// library logger queues the line and its callback drains the queue into a
+// GuAsciiFile the way the tool's output does (copy, carriage returns
+// removed, level prefix, text), against spdlog writing the same lines to a
+// file through a message-only pattern.
+#include <benchmark/benchmark.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench_ratio.h"
+#include "duvuro/guapplication.h"
+#include "duvuro/guasciifile.h"
+#include "duvuro/gulogger.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines per run: a fixed number keeps the files a few tens of MiB.
+constexpr benchmark::IterationCount kLines = 400000;
+
+fs::path BenchFile(const char* name) { return fs::temp_directory_path() / name; }
+
+// The tool's callback, on a file without automatic line ends.
+struct FileOutput {
+    GuAsciiFile file;
+};
+
+void DrainToFile(GuLogger* logger, void* userData)
+{
+    FileOutput* out = static_cast<FileOutput*>(userData);
+    GuLogger::LogLine line;
+    while (logger->Out(line)) {
+        GuString& text = line.text;
+        if (text.Find(u'\r') >= 0)
+            text.Remove(u'\r');
+        if (text.IsEmpty())
+            continue;
+        if (line.level == GuLogger::LevelWarning)
+            out->file.WriteLine("*** warning: ");
+        out->file.WriteLine(static_cast<const GWCHAR*>(text));
+    }
+}
+
+// The library started and its logger made, as in the tool.
+GuLogger* ToolLogger(FileOutput& out, const fs::path& path)
+{
+    GuApplication::GetCurrentApp();
+    GuLogger* logger = GuLogger::GetInstance();
+    const std::u16string p = path.u16string();
+    out.file.OpenWrite(p.c_str(), false, true);
+    out.file.EnableAutoEOL(false);
+    logger->SetCallback(DrainToFile, &out, 1);
+    return logger;
+}
+
+std::shared_ptr<spdlog::logger> SpdLogger(const char* name, const fs::path& path)
+{
+    spdlog::drop(name);
+    auto logger = spdlog::basic_logger_st(name, path.string(), true);
+    logger->set_pattern("%v");
+    return logger;
+}
+
+// ---- a formatted line: "step %d of %s done" ---------------------------------
+
+void FormattedDuvuro(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_duvuro.log");
+    FileOutput out;
+    GuLogger* logger = ToolLogger(out, path);
+    const GWCHAR* name = u"collection";
+    int step = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(name);
+        logger->Log(GuLogger::LevelInfo, u"step %d of %s done", ++step, name);
+    }
+    logger->SetCallback(nullptr, nullptr, 1);
+    out.file.Close();
+    fs::remove(path);
+}
+
+void FormattedSpdlog(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_spdlog.log");
+    auto logger = SpdLogger("formatted", path);
+    const char* name = "collection";
+    int step = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(name);
+        logger->info("step {} of {} done", ++step, name);
+    }
+    logger->flush();
+    spdlog::drop("formatted");
+    logger.reset();
+    fs::remove(path);
+}
+
+// ---- a captured chunk queued as text: one line of a script's output ----------
+
+const char kCaptured8[] = "    IPv4 address. . . . . . . . . . . : 192.0.2.2 (100% up)\n";
+const GWCHAR kCaptured16[] = u"    IPv4 address. . . . . . . . . . . : 192.0.2.2 (100% up)\n";
+
+void CapturedDuvuro(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_duvuro_text.log");
+    FileOutput out;
+    GuLogger* logger = ToolLogger(out, path);
+    const GWCHAR* text = kCaptured16;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text);
+        logger->LogText(GuLogger::LevelInfo | GuLogger::LevelNoLineEnd, text);
+    }
+    logger->SetCallback(nullptr, nullptr, 1);
+    out.file.Close();
+    fs::remove(path);
+}
+
+void CapturedSpdlog(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_spdlog_text.log");
+    auto logger = SpdLogger("captured", path);
+    // The message is the text itself, line end included, as the tool writes it.
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, ""));
+    const spdlog::string_view_t text(kCaptured8, sizeof kCaptured8 - 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        logger->log(spdlog::level::info, text);
+    }
+    logger->flush();
+    spdlog::drop("captured");
+    logger.reset();
+    fs::remove(path);
+}
+
+} // namespace
+
+BENCHMARK(FormattedDuvuro)->Name("log_line/duvuro")->Iterations(kLines);
+BENCHMARK(FormattedSpdlog)->Name("log_line/spdlog")->Iterations(kLines);
+BENCHMARK(CapturedDuvuro)->Name("log_captured_text/duvuro")->Iterations(kLines);
+BENCHMARK(CapturedSpdlog)->Name("log_captured_text/spdlog")->Iterations(kLines);
+
+int main(int argc, char** argv) { return duvurobench::RunWithRatios(argc, argv); }

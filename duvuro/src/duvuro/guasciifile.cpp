@@ -1,0 +1,487 @@
+// GuAsciiFile: line reading (buffered in place, or from the handle) and
+// line writing.
+#include "duvuro/guasciifile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "duvuro/guconv.h"
+#include "duvuro/guerrobj.h"
+#include "duvuro/gumem.h"
+#include "duvuro/os/guos.h"
+
+namespace os = duvuro::os;
+
+namespace {
+
+enum : int { kErrMemory = 10 };
+
+// The first block of an unbuffered line; it doubles whenever it is full.
+const int64_t kFirstLineBlock = 4096;
+
+int ClampToInt(int64_t n) { return n > INT_MAX ? INT_MAX : int(n); }
+
+} // namespace
+
+GU_IMPLEMENT_DYNAMIC(GuAsciiFile, GuFile)
+
+GuAsciiFile::GuAsciiFile(const GWCHAR* path)
+    : GuFile(path),
+      m_nCurrentLine(0),
+      m_bBufferingMode(false),
+      m_pBuffer(nullptr),
+      m_iBufferPos(0),
+      m_iBufferSize(0),
+      m_bBufferedOpen(false),
+      m_pBufferShare(nullptr)
+{
+}
+
+GuAsciiFile::GuAsciiFile(bool buffered, const GWCHAR* path) : GuAsciiFile(path) { m_bBufferingMode = buffered; }
+
+GuAsciiFile::GuAsciiFile(const GuAsciiFile& other)
+    : GuFile(other),
+      m_nCurrentLine(other.m_nCurrentLine),
+      m_bBufferingMode(other.m_bBufferingMode),
+      m_pBuffer(nullptr),
+      m_iBufferPos(0),
+      m_iBufferSize(0),
+      m_bBufferedOpen(other.m_bBufferedOpen),
+      m_pBufferShare(nullptr)
+{
+    ShareBufferOf(other);
+}
+
+GuAsciiFile& GuAsciiFile::operator=(const GuAsciiFile& other)
+{
+    if (this == &other)
+        return *this;
+    DropBuffer(true);
+    GuFile::operator=(other);
+    m_nCurrentLine = other.m_nCurrentLine;
+    m_bBufferingMode = other.m_bBufferingMode;
+    m_bBufferedOpen = other.m_bBufferedOpen;
+    ShareBufferOf(other);
+    return *this;
+}
+
+GuAsciiFile::~GuAsciiFile() { DropBuffer(true); }
+
+void GuAsciiFile::ShareBufferOf(const GuAsciiFile& other)
+{
+    m_pBuffer = nullptr;
+    m_iBufferPos = 0;
+    m_iBufferSize = 0;
+    if (!other.m_pBuffer)
+        return;
+    if (!other.m_pBufferShare)
+        other.m_pBufferShare = new (std::nothrow) int(1);
+    if (!other.m_pBufferShare)
+        return; // no count, no sharing: the copy reads as empty
+    ++*other.m_pBufferShare;
+    m_pBufferShare = other.m_pBufferShare;
+    m_pBuffer = other.m_pBuffer;
+    m_iBufferPos = other.m_iBufferPos;
+    m_iBufferSize = other.m_iBufferSize;
+}
+
+void GuAsciiFile::DropBuffer(bool freeIt)
+{
+    if (m_pBufferShare) {
+        const bool last = --*m_pBufferShare == 0;
+        if (last)
+            delete m_pBufferShare;
+        m_pBufferShare = nullptr;
+        if (!last) {
+            m_pBuffer = nullptr;
+            return;
+        }
+    }
+    if (freeIt)
+        GuMemFree(m_pBuffer);
+    m_pBuffer = nullptr;
+}
+
+void GuAsciiFile::ResetBufferedReading(bool freeBuffer)
+{
+    m_nCurrentLine = 0;
+    DropBuffer(freeBuffer);
+    m_iBufferPos = 0;
+    m_iBufferSize = 0;
+}
+
+// ---- the GuFile operations ---------------------------------------------------------------
+
+int GuAsciiFile::OpenRead(const GWCHAR* path, bool large)
+{
+    const int result = GuFile::OpenRead(path, large);
+    if (result != 0 || !m_bBufferingMode)
+        return result;
+    int64_t size = HandleSize();
+    if (size < 0)
+        size = int64_t(GuFile::GetFileSize());
+    char* block = uint64_t(size) < uint64_t(SIZE_MAX) ? static_cast<char*>(GuMemAlloc(uint64_t(size) + 1)) : nullptr;
+    if (!block) {
+        // An open file without its buffer would read as empty: say so.
+        const GuString name(m_strFileName);
+        Close();
+        GuSetError(kErrMemory, u"%s", static_cast<const GWCHAR*>(name));
+        return kErrMemory;
+    }
+    // The bytes actually read make the buffer, so a file that shrank (or
+    // one whose size the file system does not know) leaves no stale bytes.
+    const uint64_t got = size > 0 ? ReadItems(block, uint64_t(size), 1) : 0;
+    block[got] = 0;
+    m_pBuffer = block;
+    m_iBufferSize = int64_t(got);
+    m_iBufferPos = std::min(m_iBufferPos, m_iBufferSize);
+    m_bBufferedOpen = true;
+    return 0;
+}
+
+bool GuAsciiFile::Close()
+{
+    if (m_bBufferedOpen && m_eActionType == GuFileActionRead)
+        ResetBufferedReading(true);
+    m_bBufferedOpen = false;
+    return GuFile::Close();
+}
+
+bool GuAsciiFile::Rewind()
+{
+    m_nCurrentLine = 0;
+    m_iBufferPos = 0;
+    return GuFile::Rewind();
+}
+
+bool GuAsciiFile::SeekTo(int64_t offset, bool fromStart)
+{
+    if (!IsBufferedReading())
+        return GuFile::SeekTo(offset, fromStart);
+    const int64_t base = fromStart ? 0 : m_iBufferPos;
+    if (offset < -base || offset > m_iBufferSize - base)
+        return false;
+    m_iBufferPos = base + offset;
+    return true;
+}
+
+int64_t GuAsciiFile::Tell() { return IsBufferedReading() ? m_iBufferPos : GuFile::Tell(); }
+
+uint64_t GuAsciiFile::GetFileSize() { return IsBufferedReading() ? uint64_t(m_iBufferSize) : GuFile::GetFileSize(); }
+
+bool GuAsciiFile::IsEOF()
+{
+    if (!IsBufferedReading())
+        return GuFile::IsEOF();
+    return m_pBuffer && m_iBufferPos == m_iBufferSize;
+}
+
+const char* GuAsciiFile::GetBuffer() const { return IsHandleOpen() && m_bBufferingMode ? m_pBuffer : nullptr; }
+
+uint64_t GuAsciiFile::GetCurrentLine() const { return IsHandleOpen() && m_bBufferingMode ? m_nCurrentLine : 0; }
+
+// ---- reading lines -------------------------------------------------------------------------
+
+void GuAsciiFile::ConsumeLineEnd()
+{
+    int64_t pos = m_iBufferPos;
+    if (pos >= m_iBufferSize)
+        return; // the zero byte after the data ends the last line
+    char* buf = m_pBuffer;
+    switch (buf[pos]) {
+    case '\r': // only ever met here when an LF follows
+        buf[pos] = 0;
+        pos += 2;
+        break;
+    case '\n':
+        buf[pos] = 0;
+        pos += 1;
+        break;
+    case 0:
+        pos += 1;
+        if (pos < m_iBufferSize && buf[pos] == '\n')
+            pos += 1;
+        break;
+    default:
+        return; // a line cut by the caller's buffer goes on
+    }
+    m_iBufferPos = pos;
+    ++m_nCurrentLine;
+}
+
+bool GuAsciiFile::ReadLine(const char*& line)
+{
+    if (!m_bBufferedOpen || !CanRead() || !m_pBuffer || m_iBufferPos >= m_iBufferSize)
+        return false;
+    char* start = m_pBuffer + m_iBufferPos;
+    const size_t left = size_t(m_iBufferSize - m_iBufferPos);
+    // The line ends at the first LF or zero byte; a CR right before the LF
+    // belongs to the line end.
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', left));
+    size_t n = lf ? size_t(lf - start) : left;
+    if (const char* zero = static_cast<const char*>(std::memchr(start, 0, n)))
+        n = size_t(zero - start);
+    else if (lf && n > 0 && start[n - 1] == '\r')
+        --n;
+    line = start;
+    m_iBufferPos += int64_t(n);
+    ConsumeLineEnd();
+    return true;
+}
+
+int64_t GuAsciiFile::ReadRawLine(char* out, int64_t max, bool* lineEnd, bool* atEnd)
+{
+    *lineEnd = false;
+    *atEnd = false;
+    if (max <= 0)
+        return 0;
+    if (m_bStreamMode) {
+        // fgets finds the LF inside the stream's buffer. Its length is not
+        // told, so a mark at the last place shows a buffer filled to the
+        // end, and a zero byte before the LF is counted as stored (the text
+        // ends there for every caller, and no CR before it is taken for
+        // the line end's).
+        BeforeStreamRead();
+        const int64_t room = std::min<int64_t>(max, INT_MAX - 1);
+        out[room] = 1;
+        if (!std::fgets(out, int(room + 1), m_pFileStream)) {
+            *atEnd = true;
+            return 0;
+        }
+        if (out[room] == 0) {
+            if (out[room - 1] != '\n')
+                return room;
+            *lineEnd = true;
+            return room - 1;
+        }
+        const int64_t len = int64_t(std::strlen(out));
+        if (std::feof(m_pFileStream)) {
+            *atEnd = true;
+            return len > 0 ? len : 1;
+        }
+        *lineEnd = true;
+        return len > 0 && out[len - 1] == '\n' ? len - 1 : len + 1;
+    }
+    // Reads ahead in growing blocks straight into the caller's buffer and
+    // puts back what follows the LF: two calls a line, never one a byte.
+    int64_t n = 0;
+    int64_t block = 256;
+    while (n < max) {
+        const int64_t want = std::min(block, max - n);
+        const int64_t got = os::FdRead(m_iFileDescriptor, out + n, size_t(want));
+        if (got <= 0) {
+            *atEnd = true;
+            break;
+        }
+        if (const char* lf = static_cast<const char*>(std::memchr(out + n, '\n', size_t(got)))) {
+            const int64_t used = int64_t(lf - (out + n));
+            const int64_t back = got - used - 1;
+            if (back > 0)
+                os::FdSeek(m_iFileDescriptor, -back, os::SeekFrom::Current);
+            *lineEnd = true;
+            return n + used;
+        }
+        n += got;
+        if (got < want) {
+            *atEnd = true;
+            break;
+        }
+        block = std::min<int64_t>(block * 2, 65536);
+    }
+    return n;
+}
+
+bool GuAsciiFile::ReadLine(GuString& line)
+{
+    // An open file is read the way it was opened; a closed one by the flag.
+    if (IsHandleOpen() ? m_bBufferedOpen : m_bBufferingMode) {
+        const char* text = nullptr;
+        if (!ReadLine(text)) {
+            line.Empty();
+            return false;
+        }
+        line = text;
+        return true;
+    }
+    if (!IsHandleOpen() || m_eActionType != GuFileActionRead)
+        return false;
+    line.Empty();
+    ++m_nCurrentLine;
+    char local[kFirstLineBlock];
+    char* bytes = local;
+    char* heap = nullptr;
+    int64_t room = kFirstLineBlock;
+    int64_t n = 0;
+    bool lineEnd = false, atEnd = false;
+    for (;;) {
+        // One byte of the room stays free for the terminator.
+        n += ReadRawLine(bytes + n, room - 1 - n, &lineEnd, &atEnd);
+        if (lineEnd || atEnd)
+            break;
+        char* grown = static_cast<char*>(GuMemRealloc(heap, uint64_t(room) * 2));
+        if (!grown) {
+            GuMemFree(heap);
+            return false;
+        }
+        if (!heap)
+            std::memcpy(grown, local, size_t(n));
+        heap = bytes = grown;
+        room *= 2;
+    }
+    if (lineEnd && n > 0 && bytes[n - 1] == '\r')
+        --n;
+    bytes[n] = 0;
+    // The same narrow decoding as buffered reading, so both give one text.
+    line = bytes;
+    GuMemFree(heap);
+    return lineEnd || n > 0;
+}
+
+int GuAsciiFile::ReadLine(char* buffer, int size)
+{
+    if (!buffer || size <= 0 || !CanRead())
+        return -1;
+    if (!IsBufferedReading()) {
+        ++m_nCurrentLine;
+        bool lineEnd = false, atEnd = false;
+        int64_t n = ReadRawLine(buffer, size - 1, &lineEnd, &atEnd);
+        if (n == 0 && atEnd)
+            return -1;
+        if (lineEnd && n > 0 && buffer[n - 1] == '\r')
+            --n;
+        buffer[n] = 0;
+        return int(std::strlen(buffer));
+    }
+    if (!m_pBuffer)
+        return -1;
+    if (m_iBufferPos >= m_iBufferSize)
+        return 0;
+    const char* buf = m_pBuffer;
+    int64_t pos = m_iBufferPos;
+    const int64_t stop = std::min(m_iBufferSize, pos + int64_t(size - 1));
+    while (pos < stop) {
+        const char c = buf[pos];
+        if (c == 0 || c == '\n' || (c == '\r' && buf[pos + 1] == '\n'))
+            break;
+        ++pos;
+    }
+    const size_t n = size_t(pos - m_iBufferPos);
+    std::memcpy(buffer, buf + m_iBufferPos, n);
+    buffer[n] = 0;
+    m_iBufferPos = pos;
+    ConsumeLineEnd();
+    return int(n);
+}
+
+int GuAsciiFile::ReadLine(GWCHAR* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    char* narrow = static_cast<char*>(GuMemAlloc(uint64_t(size)));
+    if (!narrow)
+        return 0;
+    const int n = ReadLine(narrow, size);
+    if (n < 1) {
+        GuMemFree(narrow);
+        return -1;
+    }
+    // n narrow bytes never give more than n UTF-16 units.
+    GWCHAR* wide = static_cast<GWCHAR*>(GuMemCalloc(uint64_t(n + 1) * sizeof(GWCHAR)));
+    if (wide && GuAnsiToUnicodeConv(narrow, size_t(n) + 1, wide, size_t(n) + 1) <= 0)
+        wide[0] = 0;
+    int i = 0;
+    for (; wide && i < n && wide[i]; ++i)
+        buffer[i] = wide[i];
+    for (; i < n; ++i)
+        buffer[i] = 0;
+    buffer[n] = 0;
+    buffer[size - 1] = 0;
+    GuMemFree(wide);
+    GuMemFree(narrow);
+    return n;
+}
+
+// ---- writing lines -------------------------------------------------------------------------
+
+int GuAsciiFile::WriteLine(const char* text)
+{
+    if (!text || !CanWrite())
+        return -1;
+    ++m_nCurrentLine;
+    const size_t n = std::strlen(text);
+    // A write that falls short has recorded error 17; the line is not
+    // reported as written.
+    if (n > 0 && WriteItems(text, n, 1) != n)
+        return -1;
+    int64_t total = int64_t(n);
+    if (IsAddingEOL()) {
+        const size_t e = std::strlen(m_szEOL);
+        if (WriteItems(m_szEOL, e, 1) != e)
+            return -1;
+        total += int64_t(e);
+    }
+    return ClampToInt(total);
+}
+
+int GuAsciiFile::WriteLine(const GWCHAR* text)
+{
+    if (!text || !CanWrite())
+        return -1;
+    const duvuro::detail::FileNarrowText narrow(text);
+    if (!narrow.Get())
+        return -1;
+    return WriteLine(narrow.Get());
+}
+
+int GuAsciiFile::WriteLineFormatted(const GWCHAR* format, ...)
+{
+    if (!format)
+        return -1;
+    GuString line;
+    va_list args;
+    va_start(args, format);
+    line.FormatV(format, args);
+    va_end(args);
+    return WriteLine(static_cast<const GWCHAR*>(line));
+}
+
+int GuAsciiFile::WriteLines(GuObjectArrayTempl<GuString>& lines)
+{
+    int64_t total = 0;
+    for (size_t i = 0; i < lines.GetCount(); ++i) {
+        const int n = WriteLine(static_cast<const GWCHAR*>(lines[i]));
+        if (n < 0)
+            return -1;
+        total += n;
+    }
+    return ClampToInt(total);
+}
+
+int GuAsciiFile::WriteLines(const GuTemplateArray<GuString, GuCRTAllocator>& lines)
+{
+    int64_t total = 0;
+    for (size_t i = 0; i < lines.GetCount(); ++i) {
+        const int n = WriteLine(static_cast<const GWCHAR*>(lines[i]));
+        if (n < 0)
+            return -1;
+        total += n;
+    }
+    return ClampToInt(total);
+}
+
+int GuAsciiFile::ReadContent(const GWCHAR* path, GuString& text)
+{
+    GuAsciiFile file(true, nullptr);
+    if (file.OpenRead(path, false) != 0) {
+        text.Empty();
+        return -1;
+    }
+    if (file.m_pBuffer)
+        text = file.m_pBuffer;
+    else
+        text.Empty();
+    file.Close();
+    return text.GetLength();
+}

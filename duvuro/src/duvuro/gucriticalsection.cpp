@@ -1,0 +1,93 @@
+// The re-entrant in-process lock and its scoped holder.
+#include "duvuro/gucriticalsection.h"
+
+#include <mutex>
+#include <new>
+
+#include "duvuro/gumem.h"
+#include "duvuro/verbose/guverboseroutines.h"
+
+namespace {
+
+// The platform lock record: a recursive mutex in a block of the library's
+// heap, so that a lock costs one GuMemAlloc block on every platform.
+typedef std::recursive_mutex SectionRecord;
+
+inline SectionRecord* Record(void* p) { return static_cast<SectionRecord*>(p); }
+
+const char kThisFile[] = "duvuro/src/duvuro/gucriticalsection.cpp";
+
+inline bool Tracing(int level) { return GuVerboseGetVerbosityLevel() >= level; }
+
+} // namespace
+
+GuCriticalSection::GuCriticalSection(bool create) : m_pSection(nullptr)
+{
+    if (create)
+        Create();
+}
+
+GuCriticalSection::~GuCriticalSection() { Destroy(); }
+
+bool GuCriticalSection::Create()
+{
+    Destroy();
+    if (Tracing(4) && GuVerboseSetLocation(kThisFile, __LINE__))
+        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Create a new critical section");
+    void* storage = GuMemAlloc(sizeof(SectionRecord));
+    if (!storage) {
+        if (Tracing(0) && GuVerboseSetLocation(kThisFile, __LINE__))
+            GuVerboseOutput(g_VerboseModuleCriticalSection, u"Memory allocation failed");
+        return false;
+    }
+    m_pSection = ::new (storage) SectionRecord();
+    if (Tracing(6) && GuVerboseSetLocation(kThisFile, __LINE__))
+        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Critical section created successfully (handle=%p)",
+                        m_pSection);
+    return true;
+}
+
+bool GuCriticalSection::Destroy()
+{
+    if (!m_pSection)
+        return true;
+    if (Tracing(4) && GuVerboseSetLocation(kThisFile, __LINE__))
+        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Destroy critical section (handle=%p)", m_pSection);
+    Record(m_pSection)->~SectionRecord();
+    GuMemFree(m_pSection);
+    m_pSection = nullptr;
+    return true;
+}
+
+bool GuCriticalSection::Acquire()
+{
+    if (!m_pSection)
+        return false;
+    Record(m_pSection)->lock();
+    if (Tracing(6) && GuVerboseSetLocation(kThisFile, __LINE__))
+        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Critical section acquired successfully (handle=%p)",
+                        m_pSection);
+    return true;
+}
+
+bool GuCriticalSection::Release()
+{
+    if (!m_pSection)
+        return false;
+    if (Tracing(6) && GuVerboseSetLocation(kThisFile, __LINE__))
+        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Releasing critical section ...");
+    Record(m_pSection)->unlock();
+    return true;
+}
+
+// ---- GuCriticalSectionLock ---------------------------------------------------------
+
+void GuCriticalSectionLock::Take()
+{
+    if (m_pLock->Acquire()) {
+        m_nStatus = Held;
+    } else {
+        m_nStatus = Failed;
+        m_pLock = nullptr;
+    }
+}

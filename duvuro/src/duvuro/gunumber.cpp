@@ -1,0 +1,493 @@
+// Number conversion: one template per job over the character type, so the
+// narrow and wide forms cannot drift apart.
+#include "duvuro/gunumber.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <type_traits>
+
+#include "duvuro/guformat.h"
+#include "duvuro/gumem.h"
+
+namespace {
+
+// A unit as an unsigned value: a narrow byte above 0x7F is never negative.
+inline unsigned Unit(char c) { return static_cast<unsigned char>(c); }
+inline unsigned Unit(GWCHAR c) { return c; }
+
+template <class C>
+inline bool IsSpace(C c)
+{
+    const unsigned u = Unit(c);
+    return u == ' ' || (u >= 0x09 && u <= 0x0D);
+}
+
+// The value of a digit or letter (A and a are 10, Z 35); 99 for anything else.
+inline unsigned DigitValue(unsigned u)
+{
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'z')
+        u -= 32;
+    if (u >= 'A' && u <= 'Z')
+        return u - 55;
+    return 99;
+}
+
+inline bool HexPrefix(unsigned a, unsigned b) { return a == '0' && (b == 'x' || b == 'X'); }
+
+// The integer parser. *end is where the number stops: after the last digit
+// read, after the "0" of a "0x" that no hexadecimal digit follows, or the
+// text itself when nothing was read.
+template <class C>
+int64_t ParseSigned(const C* text, int base, const typename std::enable_if<true, C>::type** end)
+{
+    if (end)
+        *end = text;
+    if (!text) {
+        errno = EINVAL;
+        return 0;
+    }
+    const C* p = text;
+    while (IsSpace(*p))
+        ++p;
+    bool negative = false;
+    if (Unit(*p) == '-' || Unit(*p) == '+') {
+        negative = Unit(*p) == '-';
+        ++p;
+    }
+    if (base != 0 && (base < 2 || base > 16))
+        return 0;
+    const C* zero = nullptr; // the "0" of a skipped prefix
+    if (base == 0) {
+        if (HexPrefix(Unit(p[0]), Unit(p[0]) == '0' ? Unit(p[1]) : 0)) {
+            base = 16;
+            zero = p;
+            p += 2;
+        } else {
+            base = Unit(p[0]) == '0' ? 8 : 10;
+        }
+    } else if (base == 16 && HexPrefix(Unit(p[0]), Unit(p[0]) == '0' ? Unit(p[1]) : 0)) {
+        zero = p;
+        p += 2;
+    }
+    const unsigned b = unsigned(base);
+    const C* digits = p;
+    uint64_t r = 0;
+    for (unsigned v; (v = DigitValue(Unit(*p))) < b; ++p)
+        r = r * b + v;
+    if (p == digits) {
+        if (zero && end)
+            *end = zero + 1;
+        return 0;
+    }
+    if (end)
+        *end = p;
+    return int64_t(negative ? uint64_t(0) - r : r);
+}
+
+template <class C>
+uint64_t ParseUnsigned(const C* text, int base)
+{
+    if (!text) {
+        errno = EINVAL;
+        return 0;
+    }
+    const C* p = text;
+    while (IsSpace(*p))
+        ++p;
+    if (base != 0 && (base < 2 || base > 16))
+        return 0;
+    if (Unit(*p) == '+')
+        ++p;
+    if (base == 0) {
+        if (HexPrefix(Unit(p[0]), Unit(p[0]) == '0' ? Unit(p[1]) : 0)) {
+            base = 16;
+            p += 2;
+        } else {
+            base = Unit(p[0]) == '0' ? 8 : 10;
+        }
+    } else if (base == 16 && HexPrefix(Unit(p[0]), Unit(p[0]) == '0' ? Unit(p[1]) : 0)) {
+        p += 2;
+    }
+    const unsigned b = unsigned(base);
+    uint64_t r = 0;
+    for (unsigned v; (v = DigitValue(Unit(*p))) < b; ++p)
+        r = r * b + v;
+    return r;
+}
+
+// ---- floating point parsing ------------------------------------------------------------------
+
+// What may belong to a number's text: from_chars decides what does.
+inline bool NumberUnit(unsigned u)
+{
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '.' || u == '+' ||
+           u == '-' || u == '(' || u == ')' || u == '_';
+}
+
+// from_chars leaves an out-of-range value unset; strtod gives infinity for
+// an overflow and zero for an underflow. The digits before the point (after
+// leading zeros) plus the exponent tell which one it was.
+bool Overflows(const char* s, const char* e, bool hex)
+{
+    long long scale = 0;
+    bool significant = false;
+    bool point = false;
+    const char* p = s;
+    for (; p < e; ++p) {
+        const unsigned u = Unit(*p);
+        if (u == '.') {
+            point = true;
+            continue;
+        }
+        const unsigned v = DigitValue(u);
+        if (v >= (hex ? 16u : 10u))
+            break;
+        if (v != 0)
+            significant = true;
+        if (!point && significant)
+            scale += hex ? 4 : 1;
+        else if (point && !significant)
+            scale -= hex ? 4 : 1;
+    }
+    if (p < e && (Unit(*p) == (hex ? 'p' : 'e') || Unit(*p) == (hex ? 'P' : 'E'))) {
+        ++p;
+        bool minus = false;
+        if (p < e && (*p == '-' || *p == '+'))
+            minus = *p++ == '-';
+        long long x = 0;
+        for (; p < e && *p >= '0' && *p <= '9'; ++p)
+            if (x < 100000000)
+                x = x * 10 + (*p - '0');
+        scale += minus ? -x : x;
+    }
+    return scale > 0;
+}
+
+// Parses the number at [s, e) (sign already taken) into value; the result is
+// the position after it, s when there is none.
+template <class F>
+const char* ParseUnsignedFloat(const char* s, const char* e, F* value)
+{
+    std::chars_format format = std::chars_format::general;
+    const char* from = s;
+    if (e - s >= 2 && HexPrefix(Unit(s[0]), Unit(s[1]))) {
+        // strtod reads "0x" floats; a "0x" that no hexadecimal digit follows
+        // is the number 0.
+        const unsigned next = e - s > 2 ? Unit(s[2]) : 0;
+        const unsigned after = e - s > 3 ? Unit(s[3]) : 0;
+        if (DigitValue(next) < 16 || (next == '.' && DigitValue(after) < 16)) {
+            format = std::chars_format::hex;
+            from = s + 2;
+        } else {
+            *value = 0;
+            return s + 1;
+        }
+    }
+    // A second sign ("--1", "-+1") makes no number; from_chars would read
+    // the "-1" of "--1".
+    if (from < e && (*from == '-' || *from == '+'))
+        return s;
+    F v = 0;
+    const std::from_chars_result r = std::from_chars(from, e, v, format);
+    if (r.ec == std::errc::invalid_argument)
+        return s;
+    if (r.ec == std::errc::result_out_of_range) {
+        errno = ERANGE;
+        v = Overflows(from, r.ptr, format == std::chars_format::hex) ? std::numeric_limits<F>::infinity() : F(0);
+    }
+    *value = v;
+    return r.ptr;
+}
+
+// The leading number of a text as strtod reads it in the "C" locale.
+template <class C>
+double ParseDouble(const C* text)
+{
+    if (!text)
+        return 0;
+    const C* p = text;
+    while (IsSpace(*p))
+        ++p;
+    bool negative = false;
+    if (Unit(*p) == '-' || Unit(*p) == '+') {
+        negative = Unit(*p) == '-';
+        ++p;
+    }
+    size_t n = 0;
+    while (NumberUnit(Unit(p[n])))
+        ++n;
+    if (n == 0)
+        return 0;
+    double v = 0;
+    if constexpr (std::is_same<C, char>::value) {
+        const char* s = reinterpret_cast<const char*>(p);
+        if (ParseUnsignedFloat(s, s + n, &v) == s)
+            return 0;
+    } else {
+        // The units of a number are ASCII; short numbers stay on the stack.
+        char local[128];
+        char* bytes = n <= sizeof local ? local : static_cast<char*>(GuMemAlloc(n));
+        if (!bytes)
+            return 0;
+        for (size_t i = 0; i < n; ++i)
+            bytes[i] = char(Unit(p[i]));
+        const bool read = ParseUnsignedFloat(bytes, bytes + n, &v) != bytes;
+        if (bytes != local)
+            GuMemFree(bytes);
+        if (!read)
+            return 0;
+    }
+    return negative ? -v : v;
+}
+
+// ---- writers -----------------------------------------------------------------------------------
+
+template <class C>
+C* WriteUnsigned(uint64_t magnitude, bool negative, C* buffer)
+{
+    if (!buffer) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Digits come least significant first; a scratch field avoids the
+    // reversal pass.
+    C digits[GU_INTTOSTR_SIZE];
+    C* d = digits + GU_INTTOSTR_SIZE;
+    do {
+        *--d = C('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    C* out = buffer;
+    if (negative)
+        *out++ = C('-');
+    while (d < digits + GU_INTTOSTR_SIZE)
+        *out++ = *d++;
+    *out = 0;
+    return buffer;
+}
+
+template <class C>
+C* WriteSigned(int64_t value, C* buffer)
+{
+    const bool negative = value < 0;
+    // The magnitude in unsigned arithmetic keeps the most negative value whole.
+    const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    return WriteUnsigned(magnitude, negative, buffer);
+}
+
+template <class F>
+int DecimalsOf(F value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    int n = 0;
+    for (F w = value; w != std::floor(w); w *= F(10))
+        ++n;
+    return n;
+}
+
+inline int FormatFixed(char* out, size_t room, int decimals, double value)
+{
+    return GuFormatA(out, room, "%.*f", decimals, value);
+}
+inline int FormatFixed(GWCHAR* out, size_t room, int decimals, double value)
+{
+    return GuFormatW(out, room, u"%.*f", decimals, value);
+}
+
+// Mended: the text is written whole; a 64-unit field cut 1e70 to 63 of its
+// 71 digits and showed 1e-300 as zeros.
+template <class C, class F>
+C* WriteFixed(F value, C* buffer, size_t room)
+{
+    if (!buffer) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (FormatFixed(buffer, room, DecimalsOf(value), double(value)) < 0)
+        buffer[0] = 0;
+    return buffer;
+}
+
+template <class T>
+T Reversed(T v)
+{
+    static_assert(std::is_unsigned<T>::value, "bit patterns only");
+    T r = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        r = T((r << 8) | (v & 0xFF));
+        v = T(v >> 8);
+    }
+    return r;
+}
+
+template <class F, class Bits>
+F ReversedFloat(F v)
+{
+    static_assert(sizeof(F) == sizeof(Bits), "same size");
+    Bits b;
+    std::memcpy(&b, &v, sizeof b);
+    b = Reversed(b);
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+template <class T>
+void ReverseAll(uint32_t count, const T* src, T* dst)
+{
+    if (!src || !dst)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        dst[i] = Reversed(src[i]);
+}
+
+template <class F, class Bits>
+void ReverseAllFloats(uint32_t count, const F* src, F* dst)
+{
+    if (!src || !dst)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        dst[i] = ReversedFloat<F, Bits>(src[i]);
+}
+
+} // namespace
+
+// ---- integer to text --------------------------------------------------------------------------
+
+char* GuIntToStrA(int32_t value, char* buffer) { return WriteSigned(value, buffer); }
+GWCHAR* GuIntToStrW(int32_t value, GWCHAR* buffer) { return WriteSigned(value, buffer); }
+char* GuInt64ToStrA(int64_t value, char* buffer) { return WriteSigned(value, buffer); }
+GWCHAR* GuInt64ToStrW(int64_t value, GWCHAR* buffer) { return WriteSigned(value, buffer); }
+char* GuUIntToStrA(uint32_t value, char* buffer) { return WriteUnsigned(value, false, buffer); }
+GWCHAR* GuUIntToStrW(uint32_t value, GWCHAR* buffer) { return WriteUnsigned(value, false, buffer); }
+char* GuUnint64ToStrA(uint64_t value, char* buffer) { return WriteUnsigned(value, false, buffer); }
+GWCHAR* GuUnint64ToStrW(uint64_t value, GWCHAR* buffer) { return WriteUnsigned(value, false, buffer); }
+
+// ---- floating point to text ------------------------------------------------------------------
+
+char* GuDoubleToStrA(double value, char* buffer) { return WriteFixed(value, buffer, GU_DOUBLETOSTR_SIZE); }
+GWCHAR* GuDoubleToStrW(double value, GWCHAR* buffer) { return WriteFixed(value, buffer, GU_DOUBLETOSTR_SIZE); }
+char* GuFloatToStrA(float value, char* buffer) { return WriteFixed(value, buffer, GU_FLOATTOSTR_SIZE); }
+GWCHAR* GuFloatToStrW(float value, GWCHAR* buffer) { return WriteFixed(value, buffer, GU_FLOATTOSTR_SIZE); }
+
+// ---- text to numbers ------------------------------------------------------------------------------
+
+int64_t GuStrToIntBaseW(const GWCHAR* text, int base) { return ParseSigned(text, base, nullptr); }
+
+int32_t GuStrToIntA(const char* text) { return int32_t(uint32_t(uint64_t(ParseSigned(text, 0, nullptr)))); }
+int32_t GuStrToIntW(const GWCHAR* text) { return int32_t(uint32_t(uint64_t(ParseSigned(text, 0, nullptr)))); }
+int64_t GuStrToInt64A(const char* text) { return ParseSigned(text, 0, nullptr); }
+int64_t GuStrToInt64W(const GWCHAR* text) { return ParseSigned(text, 0, nullptr); }
+int32_t GuStrToIntExA(const char* text, int base)
+{
+    return int32_t(uint32_t(uint64_t(ParseSigned(text, base, nullptr))));
+}
+int32_t GuStrToIntExW(const GWCHAR* text, int base)
+{
+    return int32_t(uint32_t(uint64_t(ParseSigned(text, base, nullptr))));
+}
+uint64_t GuStrToUnint64A(const char* text) { return ParseUnsigned(text, 0); }
+uint64_t GuStrToUnint64W(const GWCHAR* text) { return ParseUnsigned(text, 0); }
+
+double GuStrToDoubleA(const char* text) { return ParseDouble(text); }
+double GuStrToDoubleW(const GWCHAR* text) { return ParseDouble(text); }
+float GuStrToFloatA(const char* text) { return float(ParseDouble(text)); }
+float GuStrToFloatW(const GWCHAR* text) { return float(ParseDouble(text)); }
+
+namespace duvuro {
+namespace detail {
+
+int64_t StrToIntBase(const GWCHAR* text, int base, const GWCHAR** end) { return ParseSigned(text, base, end); }
+uint64_t StrToUnsigned(const GWCHAR* text, int base) { return ParseUnsigned(text, base); }
+double StrToDouble(const GWCHAR* text) { return ParseDouble(text); }
+int ExactDecimals(double value) { return DecimalsOf(value); }
+int ExactDecimals(float value) { return DecimalsOf(value); }
+
+bool ShapeToFloat(const GWCHAR* text, size_t n, float* value)
+{
+    if (!text || n == 0)
+        return false;
+    char local[128];
+    char* bytes = n <= sizeof local ? local : static_cast<char*>(GuMemAlloc(n));
+    if (!bytes)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = Unit(text[i]) < 0x80 ? char(text[i]) : '?';
+    const char* s = bytes;
+    bool negative = false;
+    if (*s == '-') {
+        negative = true;
+        ++s;
+    }
+    float v = 0;
+    // Read as a float directly, as "%f" into a float does: no double rounding.
+    const bool read = s < bytes + n && ParseUnsignedFloat(s, bytes + n, &v) != s;
+    if (bytes != local)
+        GuMemFree(bytes);
+    if (read)
+        *value = negative ? -v : v;
+    return read;
+}
+
+} // namespace detail
+} // namespace duvuro
+
+// ---- byte order ------------------------------------------------------------------------------------
+
+uint16_t GuMapShort(uint16_t* value) { return value ? (*value = Reversed(*value)) : 0; }
+uint32_t GuMapLong(uint32_t* value) { return value ? (*value = Reversed(*value)) : 0; }
+uint64_t GuMapInt64(uint64_t* value) { return value ? (*value = Reversed(*value)) : 0; }
+float GuMapFloat(float* value) { return value ? (*value = ReversedFloat<float, uint32_t>(*value)) : 0.0f; }
+double GuMapDouble(double* value) { return value ? (*value = ReversedFloat<double, uint64_t>(*value)) : 0.0; }
+
+void GuMapShorts(uint32_t count, const uint16_t* src, uint16_t* dst) { ReverseAll(count, src, dst); }
+void GuMapLongs(uint32_t count, const uint32_t* src, uint32_t* dst) { ReverseAll(count, src, dst); }
+void GuMapInt64s(uint32_t count, const uint64_t* src, uint64_t* dst) { ReverseAll(count, src, dst); }
+void GuMapFloats(uint32_t count, const float* src, float* dst) { ReverseAllFloats<float, uint32_t>(count, src, dst); }
+void GuMapDoubles(uint32_t count, const double* src, double* dst)
+{
+    ReverseAllFloats<double, uint64_t>(count, src, dst);
+}
+
+// ---- bounded formatting ------------------------------------------------------------------------------
+
+// Mended: a count of 0 or less measures instead of writing without a bound,
+// which trusted the caller's buffer blindly.
+int GuSnprintfA(char* buffer, int32_t count, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int r;
+    if (count <= 0) {
+        r = GuVFormatA(nullptr, 0, format, args);
+    } else {
+        r = GuVFormatA(buffer, size_t(count), format, args);
+        if (r >= count)
+            r = -1;
+    }
+    va_end(args);
+    return r;
+}
+
+int GuSnprintfW(GWCHAR* buffer, int32_t count, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int r;
+    if (count <= 0) {
+        r = GuVFormatW(nullptr, 0, format, args);
+    } else {
+        r = GuVFormatW(buffer, size_t(count), format, args);
+        if (r >= count)
+            r = -1;
+    }
+    va_end(args);
+    return r;
+}

@@ -1,0 +1,841 @@
+// Path functions on text: one template over the character type gives both the
+// UTF-16 and the narrow form of each function.
+#include "duvuro/gupath.h"
+
+#include <cstring>
+
+namespace {
+
+template <class C>
+inline bool IsSep(C c)
+{
+    return c == C('\\') || c == C('/');
+}
+
+template <class C>
+inline bool IsLetter(C c)
+{
+    return (c >= C('A') && c <= C('Z')) || (c >= C('a') && c <= C('z'));
+}
+
+template <class C>
+inline bool HasDrive(const C* p)
+{
+    return p && IsLetter(p[0]) && p[1] == C(':');
+}
+
+template <class C>
+size_t Len(const C* p)
+{
+    size_t n = 0;
+    if (p)
+        while (p[n])
+            ++n;
+    return n;
+}
+
+template <class C>
+void CopyUnits(C* dst, const C* src, size_t n)
+{
+    std::memmove(dst, src, n * sizeof(C));
+}
+
+// Case folding of the comparisons: ASCII-only, as the library's text
+// routines fold in the "C" locale, for both widths.
+template <class C>
+inline C Fold(C c)
+{
+    return (c >= C('A') && c <= C('Z')) ? C(c + ('a' - 'A')) : c;
+}
+
+// Characters of the common-prefix comparison. The UTF-16 form lets any two
+// separators match; the narrow form stops at any difference, so '\' against
+// '/' ends the common part there.
+inline bool PrefixEqual(GWCHAR a, GWCHAR b) { return Fold(a) == Fold(b) || (IsSep(a) && IsSep(b)); }
+inline bool PrefixEqual(char a, char b) { return Fold(a) == Fold(b); }
+
+// ---- tests ---------------------------------------------------------------------------
+
+template <class C>
+bool IsDriveName(const C* path, int length)
+{
+    if (!path)
+        return false;
+    size_t n = length > 0 ? size_t(length) : Len(path);
+    return n > 1 && HasDrive(path);
+}
+
+template <class C>
+bool IsRelative(const C* path)
+{
+    if (!path)
+        return true;
+    return !IsSep(path[0]) && !HasDrive(path);
+}
+
+template <class C>
+bool IsUNC(const C* path)
+{
+    return path && IsSep(path[0]) && path[1] == path[0];
+}
+
+template <class C>
+bool IsUNCServerShare(const C* path)
+{
+    if (!path || !IsSep(path[0]) || !IsSep(path[1]))
+        return false;
+    int separators = 0;
+    for (const C* p = path + 2; *p; ++p)
+        if (IsSep(*p))
+            ++separators;
+    return separators == 1;
+}
+
+// ---- finding ----------------------------------------------------------------------------
+
+template <class C>
+const C* FindExtension(const C* path)
+{
+    if (!path)
+        return nullptr;
+    const C* dot = nullptr;
+    for (const C* p = path; *p; ++p) {
+        if (*p == C(' ') || IsSep(*p))
+            dot = nullptr;
+        else if (*p == C('.'))
+            dot = p;
+    }
+    // A dot at the very start ('.hidden') is the start, which reads as "no
+    // extension" to callers that compare with the argument.
+    return dot ? dot : path;
+}
+
+template <class C>
+const C* FindFileName(const C* path)
+{
+    if (!path)
+        return nullptr;
+    const C* name = path;
+    for (const C* p = path; *p; ++p)
+        if (IsSep(*p) && p[1])
+            name = p + 1;
+    return name;
+}
+
+template <class C>
+const C* FindNextComponent(const C* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    for (const C* p = path; p[1]; ++p) {
+        if (IsSep(*p))
+            return IsSep(p[1]) ? p + 2 : p + 1;
+    }
+    return path + Len(path);
+}
+
+// ---- in-place edits -------------------------------------------------------------------------
+
+template <class C>
+C* AddSeparator(C* path)
+{
+    if (!path)
+        return nullptr;
+    size_t n = Len(path);
+    if (n + 1 >= size_t(GU_MAX_PATH))
+        return nullptr;
+    if (n > 0 && !IsSep(path[n - 1])) {
+        path[n++] = C('\\');
+        path[n] = 0;
+    }
+    return path + n;
+}
+
+template <class C>
+C* RemoveSeparator(C* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    size_t n = Len(path);
+    while (n > 0 && IsSep(path[n - 1]))
+        --n;
+    path[n] = 0;
+    return path + n;
+}
+
+template <class C>
+C* Normalize(C* path)
+{
+    if (!path)
+        return nullptr;
+    size_t in = 0, out = 0;
+    if (IsSep(path[0]) && path[1] == path[0]) {
+        // A UNC start keeps both separators: the second opens a run of its own.
+        path[out++] = C('\\');
+        in = 1;
+    }
+    while (path[in]) {
+        if (IsSep(path[in])) {
+            path[out++] = C('\\');
+            while (IsSep(path[in]))
+                ++in;
+        } else {
+            path[out++] = path[in++];
+        }
+    }
+    path[out] = 0;
+    return path + out;
+}
+
+// A cut at the extension found by FindExtension, never at a dot inside a
+// folder name ('dir.d\file' keeps its folder).
+template <class C>
+bool RemoveFileExt(C* path)
+{
+    if (!path)
+        return false;
+    C* dot = const_cast<C*>(FindExtension<C>(path));
+    if (dot == path || *dot != C('.'))
+        return false;
+    *dot = 0;
+    return true;
+}
+
+template <class C>
+bool RemoveFileSpec(C* path)
+{
+    if (!path)
+        return false;
+    C* last = nullptr;
+    C* colon = nullptr;
+    for (C* p = path; *p; ++p) {
+        if (IsSep(*p))
+            last = p;
+        else if (*p == C(':') && !colon)
+            colon = p;
+    }
+    if (last) {
+        *last = 0;
+        return true;
+    }
+    if (colon) {
+        *colon = 0;
+        return true;
+    }
+    return false;
+}
+
+template <class C>
+bool RemoveLastComponent(C* path)
+{
+    if (!path)
+        return false;
+    size_t n = Len(path);
+    while (n > 0 && IsSep(path[n - 1]))
+        --n;
+    path[n] = 0;
+    size_t k = n;
+    while (k > 0 && !IsSep(path[k - 1]))
+        --k;
+    if (k == 0)
+        return false;
+    path[k] = 0;
+    return true;
+}
+
+template <class C>
+void UnquoteSpaces(C* path)
+{
+    if (!path || path[0] != C('"'))
+        return;
+    size_t n = Len(path);
+    // A lone '"' opens a quote it never closes: its own last character is not
+    // a closing quote.
+    if (n >= 2 && path[n - 1] == C('"')) {
+        CopyUnits(path, path + 1, n - 2);
+        path[n - 2] = 0;
+    } else {
+        path[0] = 0;
+    }
+}
+
+template <class C>
+int AbbreviateName(C* path, int maximum, bool keepFileName)
+{
+    if (!path)
+        return 0;
+    const size_t length = Len(path);
+    const size_t m = maximum > 0 ? size_t(maximum) : 0;
+    if (length <= m)
+        return 0;
+    const C* name = FindFileName<C>(path);
+    const size_t nameOffset = size_t(name - path);
+    const size_t nameLength = length - nameOffset;
+    if (nameLength > m) {
+        if (keepFileName)
+            CopyUnits(path, name, nameLength);
+        path[keepFileName ? nameLength : 0] = 0;
+        return int(keepFileName ? nameLength : 0);
+    }
+    // The head: for a UNC path the separators and the server; then, unless
+    // the folder part is a mere root, the first component after it. Only '\'
+    // separates here.
+    size_t head = 0;
+    if (path[0] == C('\\') && path[1] == C('\\')) {
+        head = 2;
+        while (head < length && path[head] != C('\\'))
+            ++head;
+    }
+    if (nameOffset > 3) {
+        size_t k = head;
+        if (head > 0 && k < length && path[k] == C('\\'))
+            ++k;
+        while (k < length && path[k] != C('\\'))
+            ++k;
+        head = k;
+    }
+    auto nameAlone = [&]() {
+        CopyUnits(path, name, nameLength);
+        path[nameLength] = 0;
+        return int(nameLength);
+    };
+    if (m < nameLength + head + 5)
+        return nameAlone();
+    size_t tail = 0;
+    bool found = false;
+    for (size_t k = head; k < length; ++k) {
+        if (path[k] == C('\\') && (length - k) + head + 4 <= m) {
+            tail = k;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return nameAlone();
+    size_t out = head;
+    if (head > 0 && !IsSep(path[head - 1]))
+        path[out++] = C('\\');
+    // The tail lies at or after out + 3, so it moves left or stays.
+    const size_t tailLength = length - tail;
+    C dots[3] = {C('.'), C('.'), C('.')};
+    CopyUnits(path + out + 3, path + tail, tailLength);
+    CopyUnits(path + out, dots, 3);
+    out += 3 + tailLength;
+    path[out] = 0;
+    return int(out);
+}
+
+// ---- canonical form ---------------------------------------------------------------------------
+
+template <class C>
+bool Canonicalize(C* dst, const C* src)
+{
+    if (!dst || !src)
+        return false;
+    if (!*src) {
+        dst[0] = C('\\');
+        dst[1] = 0;
+        return true;
+    }
+    size_t i = 0, n = 0;
+    if (HasDrive(src)) {
+        dst[n++] = src[i++];
+        dst[n++] = src[i++];
+        if (IsSep(src[i]))
+            dst[n++] = src[i++];
+    } else if (IsSep(src[0])) {
+        dst[n++] = src[i++];
+    }
+    auto fail = [&]() {
+        dst[n] = 0;
+        return false;
+    };
+    while (src[i]) {
+        const C c = src[i];
+        if (c != C('.')) {
+            dst[n++] = src[i++];
+            continue;
+        }
+        if (IsSep(src[i + 1]) && (i == 0 || IsSep(src[i - 1]) || src[i - 1] == C(':'))) {
+            i += 2; // a "." component
+            continue;
+        }
+        if (src[i + 1] != C('.')) {
+            dst[n++] = src[i++];
+            continue;
+        }
+        if (n == 0) {
+            i += 2;
+            continue;
+        }
+        if (!IsSep(dst[n - 1])) {
+            dst[n++] = src[i++]; // "x.." is a name; go on with its second dot
+            continue;
+        }
+        // A parent step: the output ends in a separator at n - 1.
+        size_t pos = n;
+        bool restart = false;
+        if (n >= 2 && (!IsSep(dst[n - 2]) || n >= 3)) {
+            if (dst[n - 2] == C(':')) {
+                if (n <= 3 && (n < 3 || dst[n - 3] != C(':')))
+                    return fail(); // ".." right after a drive root
+                size_t k = n - 2;
+                while (k > 0 && !IsSep(dst[k]))
+                    --k;
+                if (IsSep(dst[k]))
+                    pos = k + 1;
+                else
+                    restart = true;
+            } else if (dst[n - 2] == C('\\') && n >= 3 && dst[n - 3] == C('\\')) {
+                return fail();
+            } else {
+                dst[n] = 0;
+                if (!IsUNCServerShare<C>(dst))
+                    pos = n - 2;
+            }
+        }
+        if (!restart) {
+            // Back to the nearest separator; the unwritten place n reads as no
+            // separator, so the walk from n stops at the separator at n - 1.
+            if (pos >= n)
+                pos = n - 1;
+            while (pos > 0 && !IsSep(dst[pos]))
+                --pos;
+            restart = pos == 0;
+        }
+        if (restart) {
+            dst[0] = C('\\');
+            n = 1;
+            i += 2;
+            if (src[i])
+                ++i;
+        } else {
+            n = pos; // the next character written replaces that separator
+            i += 2;
+        }
+    }
+    if (n == 2 && dst[1] == C(':'))
+        dst[n++] = C('\\');
+    dst[n] = 0;
+    return true;
+}
+
+template <class C>
+bool CanonicalizeJoined(C* dst, const C* src)
+{
+    if (!dst || !src)
+        return false;
+    if (!*src || !IsRelative(src))
+        return Canonicalize(dst, src);
+    // Components resolved on a stack of (start, length) pairs kept in the
+    // destination itself: each kept component is written as it comes, and a
+    // ".." that meets a name takes that name back off.
+    size_t n = 0;        // units written
+    size_t depth = 0;    // names on the stack that a ".." may take off
+    size_t i = 0;
+    const size_t length = Len(src);
+    while (i < length) {
+        while (i < length && IsSep(src[i]))
+            ++i;
+        size_t start = i;
+        while (i < length && !IsSep(src[i]))
+            ++i;
+        const size_t count = i - start;
+        if (count == 0 || (count == 1 && src[start] == C('.')))
+            continue;
+        if (count == 2 && src[start] == C('.') && src[start + 1] == C('.')) {
+            if (depth > 0) {
+                // Drop the last name and the separator before it.
+                while (n > 0 && dst[n - 1] != C('\\'))
+                    --n;
+                if (n > 0)
+                    --n;
+                --depth;
+                continue;
+            }
+        } else {
+            ++depth;
+        }
+        if (n > 0)
+            dst[n++] = C('\\');
+        CopyUnits(dst + n, src + start, count);
+        n += count;
+    }
+    if (n == 0)
+        dst[n++] = C('.');
+    else if (IsSep(src[length - 1]))
+        dst[n++] = C('\\');
+    dst[n] = 0;
+    return true;
+}
+
+// ---- joining and composing -------------------------------------------------------------------
+
+template <class C>
+C* Combine(C* dst, const C* folder, const C* file)
+{
+    if (!dst || (!folder && !file))
+        return nullptr;
+    const size_t max = size_t(GU_MAX_PATH);
+    const size_t folderLength = Len(folder);
+    C work[GU_MAX_PATH + 2];
+    size_t n = 0;
+    if (!file || !*file) {
+        // The folder alone, copied as it stands; no folder gives the empty
+        // text rather than a destination left as it was.
+        if (folderLength >= max)
+            return nullptr;
+        CopyUnits(dst, folder ? folder : file, folderLength);
+        dst[folderLength] = 0;
+        return dst;
+    }
+    if (folderLength == 0) {
+        // No folder: the file alone, in the same canonical and normal form as
+        // a joined result (the destination is never left unfilled).
+        const size_t fileLength = Len(file);
+        if (fileLength >= max)
+            return nullptr;
+        CopyUnits(work, file, fileLength);
+        n = fileLength;
+    } else {
+        if (folderLength >= max)
+            return nullptr;
+        CopyUnits(work, folder, folderLength);
+        n = folderLength;
+        if (!IsSep(work[n - 1]) && n + 1 < max)
+            work[n++] = C('\\');
+        while (IsSep(*file))
+            ++file;
+        const size_t rest = Len(file);
+        if (rest > 0) {
+            if (rest + n >= max)
+                return nullptr;
+            CopyUnits(work + n, file, rest);
+            n += rest;
+        }
+    }
+    work[n] = 0;
+    C result[GU_MAX_PATH + 2];
+    if (!CanonicalizeJoined(result, work))
+        return nullptr;
+    Normalize(result);
+    const size_t resultLength = Len(result);
+    if (resultLength >= max)
+        return nullptr;
+    CopyUnits(dst, result, resultLength + 1);
+    return dst;
+}
+
+template <class C>
+bool Append(C* path, const C* more)
+{
+    if (!path)
+        return false;
+    if (more)
+        while (IsSep(*more))
+            ++more;
+    return Combine(path, path, more) == path;
+}
+
+template <class C>
+int Make(C* dst, const C* drive, const C* folder, const C* name, const C* extension)
+{
+    if (!dst)
+        return -1;
+    const size_t limit = size_t(GU_MAX_PATH) - 1;
+    C out[GU_MAX_PATH];
+    size_t n = 0;
+    bool over = false;
+    auto put = [&](const C* text, size_t count) {
+        if (over || n + count > limit) {
+            over = true;
+            return;
+        }
+        CopyUnits(out + n, text, count);
+        n += count;
+    };
+    const C colon = C(':');
+    const C backslash = C('\\');
+    const C dot = C('.');
+    if (drive && *drive) {
+        put(drive, 1);
+        put(&colon, 1);
+    }
+    if (folder && *folder) {
+        const size_t k = Len(folder);
+        put(folder, k);
+        if (!IsSep(folder[k - 1]))
+            put(&backslash, 1);
+    }
+    if (name)
+        put(name, Len(name));
+    if (extension && *extension) {
+        if (*extension != C('.'))
+            put(&dot, 1);
+        put(extension, Len(extension));
+    }
+    if (over) {
+        dst[0] = 0; // terminated, and no usable path
+        return -2;
+    }
+    CopyUnits(dst, out, n);
+    dst[n] = 0;
+    return 0;
+}
+
+template <class C>
+int Split(const C* path, C* drive, C* folder, C* name, C* extension)
+{
+    if (!path)
+        return 0;
+    const size_t partMax = 256;
+    const C* p = path;
+    if (path[0] && path[1] == C(':')) {
+        if (drive) {
+            drive[0] = path[0];
+            drive[1] = path[1];
+            drive[2] = 0;
+        }
+        p += 2;
+    } else if (drive) {
+        drive[0] = 0;
+    }
+    const C* last = p; // the start of the last component
+    const C* dot = nullptr;
+    for (const C* q = p; *q; ++q) {
+        if (IsSep(*q))
+            last = q + 1;
+        else if (*q == C('.'))
+            dot = q;
+    }
+    const C* end = p + Len(p);
+    if (dot && dot < last)
+        dot = nullptr;
+    auto put = [&](C* out, const C* from, const C* to) {
+        if (!out)
+            return true;
+        const size_t count = size_t(to - from);
+        if (count > partMax)
+            return false;
+        CopyUnits(out, from, count);
+        out[count] = 0;
+        return true;
+    };
+    if (!put(folder, p, last))
+        return -1;
+    if (!put(name, last, dot ? dot : end))
+        return -1;
+    if (!put(extension, dot ? dot : end, end))
+        return -1;
+    return 1;
+}
+
+template <class C>
+int CommonPrefix(const C* first, const C* second, C* output)
+{
+    if (!first || !second) {
+        if (output) {
+            const C* other = first ? first : second;
+            size_t k = Len(other);
+            if (k >= size_t(GU_MAX_PATH))
+                k = size_t(GU_MAX_PATH) - 1;
+            CopyUnits(output, other ? other : output, k);
+            output[k] = 0;
+        }
+        return 0;
+    }
+    const bool uncFirst = IsUNC(first);
+    if (uncFirst != IsUNC(second))
+        return 0;
+    size_t i = uncFirst ? 2 : 0;
+    size_t common = 0;
+    for (;;) {
+        const C a = first[i];
+        const C b = second[i];
+        if ((a == 0 || IsSep(a)) && (b == 0 || IsSep(b)))
+            common = i;
+        if (a == 0 || b == 0 || !PrefixEqual(a, b))
+            break;
+        ++i;
+    }
+    if (common == 2)
+        common = 3; // a drive keeps its root separator: 'C:\'
+    if (output && common >= 1 && common <= 258) {
+        CopyUnits(output, first, common);
+        output[common] = 0;
+    }
+    return int(common);
+}
+
+template <class C>
+bool RelativePathTo(C* dst, const C* from, bool fromIsFolder, const C* to, bool toIsFolder)
+{
+    const size_t max = size_t(GU_MAX_PATH);
+    if (!dst || !from || !to)
+        return false;
+    const size_t fromLength = Len(from);
+    const size_t toLength = Len(to);
+    if (fromLength >= max || toLength >= max)
+        return false;
+    dst[0] = 0;
+    C fromCopy[GU_MAX_PATH];
+    C toCopy[GU_MAX_PATH];
+    CopyUnits(fromCopy, from, fromLength + 1);
+    CopyUnits(toCopy, to, toLength + 1);
+    if (!fromIsFolder)
+        RemoveFileSpec(fromCopy);
+    if (!toIsFolder)
+        RemoveFileSpec(toCopy);
+    size_t common = size_t(CommonPrefix<C>(fromCopy, toCopy, nullptr));
+    if (common == 0)
+        return false;
+    // Up to 130 ".." steps and a tail of 259 units.
+    C out[3 * GU_MAX_PATH];
+    size_t n = 0;
+    const C* rest = fromCopy + (common < Len(fromCopy) ? common : Len(fromCopy));
+    if (IsSep(*rest))
+        ++rest;
+    size_t components = 0;
+    for (const C* p = rest; p && *p; p = FindNextComponent(p))
+        ++components;
+    if (components == 0) {
+        out[n++] = C('.');
+    } else {
+        for (size_t k = 0; k < components; ++k) {
+            if (k > 0)
+                out[n++] = C('\\');
+            out[n++] = C('.');
+            out[n++] = C('.');
+        }
+    }
+    if (common <= toLength && to[common - 1] != 0 && to[common] != 0) {
+        const C* tail = IsSep(to[common]) ? to + common : to + common - 1;
+        const size_t tailLength = Len(tail);
+        if (n + tailLength > max - 1) {
+            dst[0] = 0;
+            return false;
+        }
+        CopyUnits(out + n, tail, tailLength);
+        n += tailLength;
+    }
+    if (n > max - 1)
+        return false;
+    CopyUnits(dst, out, n);
+    dst[n] = 0;
+    return true;
+}
+
+} // namespace
+
+// ---- the exported forms ------------------------------------------------------------------------
+
+bool GuPathIsDriveNameW(const GWCHAR* path, int length) { return IsDriveName(path, length); }
+bool GuPathIsDriveNameA(const char* path, int length) { return IsDriveName(path, length); }
+bool GuPathIsRelativeW(const GWCHAR* path) { return IsRelative(path); }
+bool GuPathIsRelativeA(const char* path) { return IsRelative(path); }
+bool GuPathIsUNCW(const GWCHAR* path) { return IsUNC(path); }
+bool GuPathIsUNCA(const char* path) { return IsUNC(path); }
+bool GuPathIsUNCServerShareW(const GWCHAR* path) { return IsUNCServerShare(path); }
+bool GuPathIsUNCServerShareA(const char* path) { return IsUNCServerShare(path); }
+
+const GWCHAR* GuPathFindExtensionW(const GWCHAR* path) { return FindExtension(path); }
+const char* GuPathFindExtensionA(const char* path) { return FindExtension(path); }
+const GWCHAR* GuPathFindFileNameW(const GWCHAR* path) { return FindFileName(path); }
+const char* GuPathFindFileNameA(const char* path) { return FindFileName(path); }
+const GWCHAR* GuPathFindNextComponentW(const GWCHAR* path) { return FindNextComponent(path); }
+const char* GuPathFindNextComponentA(const char* path) { return FindNextComponent(path); }
+
+GWCHAR* GuPathAddSeparatorW(GWCHAR* path) { return AddSeparator(path); }
+char* GuPathAddSeparatorA(char* path) { return AddSeparator(path); }
+GWCHAR* GuPathRemoveSeparatorW(GWCHAR* path) { return RemoveSeparator(path); }
+char* GuPathRemoveSeparatorA(char* path) { return RemoveSeparator(path); }
+GWCHAR* GuPathNormalizeW(GWCHAR* path) { return Normalize(path); }
+char* GuPathNormalizeA(char* path) { return Normalize(path); }
+bool GuPathRemoveFileExtW(GWCHAR* path) { return RemoveFileExt(path); }
+bool GuPathRemoveFileExtA(char* path) { return RemoveFileExt(path); }
+bool GuPathRemoveFileSpecW(GWCHAR* path) { return RemoveFileSpec(path); }
+bool GuPathRemoveFileSpecA(char* path) { return RemoveFileSpec(path); }
+bool GuPathRemoveLastComponentW(GWCHAR* path) { return RemoveLastComponent(path); }
+bool GuPathRemoveLastComponentA(char* path) { return RemoveLastComponent(path); }
+void GuPathUnquoteSpacesW(GWCHAR* path) { UnquoteSpaces(path); }
+void GuPathUnquoteSpacesA(char* path) { UnquoteSpaces(path); }
+int GuPathAbbreviateNameW(GWCHAR* path, int maximum, bool keepFileName)
+{
+    return AbbreviateName(path, maximum, keepFileName);
+}
+int GuPathAbbreviateNameA(char* path, int maximum, bool keepFileName)
+{
+    return AbbreviateName(path, maximum, keepFileName);
+}
+
+bool GuPathCanonicalizeW(GWCHAR* destination, const GWCHAR* source) { return Canonicalize(destination, source); }
+bool GuPathCanonicalizeA(char* destination, const char* source) { return Canonicalize(destination, source); }
+GWCHAR* GuPathCombineW(GWCHAR* destination, const GWCHAR* folder, const GWCHAR* file)
+{
+    return Combine(destination, folder, file);
+}
+char* GuPathCombineA(char* destination, const char* folder, const char* file)
+{
+    return Combine(destination, folder, file);
+}
+bool GuPathAppendW(GWCHAR* path, const GWCHAR* more) { return Append(path, more); }
+bool GuPathAppendA(char* path, const char* more) { return Append(path, more); }
+int GuPathMakeW(GWCHAR* destination, const GWCHAR* drive, const GWCHAR* folder, const GWCHAR* name,
+                const GWCHAR* extension)
+{
+    return Make(destination, drive, folder, name, extension);
+}
+int GuPathMakeA(char* destination, const char* drive, const char* folder, const char* name, const char* extension)
+{
+    return Make(destination, drive, folder, name, extension);
+}
+int GuPathSplitW(const GWCHAR* path, GWCHAR* drive, GWCHAR* folder, GWCHAR* name, GWCHAR* extension)
+{
+    return Split(path, drive, folder, name, extension);
+}
+int GuPathSplitA(const char* path, char* drive, char* folder, char* name, char* extension)
+{
+    return Split(path, drive, folder, name, extension);
+}
+int GuPathCommonPrefixW(const GWCHAR* first, const GWCHAR* second, GWCHAR* output)
+{
+    return CommonPrefix(first, second, output);
+}
+int GuPathCommonPrefixA(const char* first, const char* second, char* output)
+{
+    return CommonPrefix(first, second, output);
+}
+bool GuPathRelativePathToW(GWCHAR* destination, const GWCHAR* from, bool fromIsFolder, const GWCHAR* to,
+                           bool toIsFolder)
+{
+    return RelativePathTo(destination, from, fromIsFolder, to, toIsFolder);
+}
+bool GuPathRelativePathToA(char* destination, const char* from, bool fromIsFolder, const char* to, bool toIsFolder)
+{
+    return RelativePathTo(destination, from, fromIsFolder, to, toIsFolder);
+}
+
+namespace duvuro {
+namespace detail {
+
+bool PathCanonicalizeJoined(GWCHAR* destination, const GWCHAR* source)
+{
+    return CanonicalizeJoined(destination, source);
+}
+bool PathCanonicalizeJoined(char* destination, const char* source) { return CanonicalizeJoined(destination, source); }
+
+size_t PathLengthWithoutTrailingSeparators(const GWCHAR* path)
+{
+    size_t n = Len(path);
+    size_t root = 0;
+    if (HasDrive(path))
+        root = IsSep(path[2]) ? 3 : 2;
+    else if (n > 0 && IsSep(path[0]))
+        root = 1;
+    while (n > root && IsSep(path[n - 1]))
+        --n;
+    return n;
+}
+
+} // namespace detail
+} // namespace duvuro

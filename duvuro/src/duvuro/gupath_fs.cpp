@@ -1,0 +1,172 @@
+// Path functions that ask the file system: existence of files and folders,
+// and write access, tested with a probe file that is gone once closed.
+#include <string>
+
+#include "duvuro/guconv.h"
+#include "duvuro/guformat.h"
+#include "duvuro/gupath.h"
+#include "duvuro/os/guos.h"
+
+namespace {
+
+namespace os = duvuro::os;
+
+const GWCHAR kProbeName[] = u".gutf_check";
+// Numbered probe names tried when a file of the probe's name is already there.
+const int kProbeAttempts = 64;
+
+inline bool IsSep(GWCHAR c) { return c == u'\\' || c == u'/'; }
+inline bool HasDrive(const GWCHAR* p)
+{
+    return ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) && p[1] == u':';
+}
+
+// A normalised copy, optionally without its trailing separators (a root
+// keeps its own).
+std::u16string NormalizedCopy(const GWCHAR* path, bool dropTrailing)
+{
+    std::u16string copy(path);
+    GWCHAR* end = GuPathNormalizeW(&copy[0]);
+    copy.resize(size_t(end - copy.data()));
+    if (dropTrailing)
+        copy.resize(duvuro::detail::PathLengthWithoutTrailingSeparators(copy.c_str()));
+    return copy;
+}
+
+// Narrow text (ANSI code page, or UTF-8 by the switch) as UTF-16.
+bool Widen(const char* text, std::u16string* out)
+{
+    const int need = GuAnsiToUnicodeConv(text, 0, nullptr, 0);
+    if (need <= 0)
+        return false;
+    out->assign(size_t(need), u'\0');
+    const int got = GuAnsiToUnicodeConv(text, 0, &(*out)[0], out->size());
+    if (got <= 0)
+        return false;
+    out->resize(size_t(got) - 1);
+    return true;
+}
+
+// The folder of a file path: the text before its last separator, where a
+// root keeps its separator ('\f' lies in '\', 'C:\f' in 'C:\') and a bare
+// name lies in the current folder, 'C:f' in the drive's current folder.
+std::u16string FolderOf(const GWCHAR* path)
+{
+    std::u16string folder(path);
+    const size_t root = HasDrive(path) ? (IsSep(path[2]) ? 3 : 2) : (IsSep(path[0]) ? 1 : 0);
+    const size_t last = folder.find_last_of(u"\\/");
+    if (last != std::u16string::npos)
+        folder.resize(last < root ? root : last);
+    else if (root == 2)
+        folder.resize(2);
+    else
+        folder = u".";
+    return folder;
+}
+
+bool ProbeFolder(const std::u16string& folder)
+{
+    GWCHAR probe[GU_MAX_PATH];
+    if (!GuPathCombineW(probe, folder.c_str(), kProbeName))
+        return false;
+    for (int attempt = 1; attempt <= kProbeAttempts; ++attempt) {
+        if (attempt > 1) {
+            // A user's own ".gutf_check" holds the name: it is left as it is
+            // (never opened, truncated or deleted) and a numbered name beside
+            // it answers the question instead.
+            GWCHAR name[32];
+            GuFormatW(name, 32, u"%s_%d", kProbeName, attempt);
+            if (!GuPathCombineW(probe, folder.c_str(), name))
+                return false;
+        }
+        os::ProbeFile file;
+        switch (os::ProbeFileCreate(probe, &file)) {
+        case os::ProbeResult::Created:
+            os::ProbeFileClose(&file);
+            return true;
+        case os::ProbeResult::Failed:
+            return false;
+        case os::ProbeResult::Exists:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool GuPathFileExistsW(const GWCHAR* path) { return path && os::FileExists(path); }
+
+bool GuPathDirectoryExistsW(const GWCHAR* path)
+{
+    if (!path || !*path)
+        return false;
+    const std::u16string copy = NormalizedCopy(path, true);
+    os::FileStatus status;
+    if (os::FileStat(copy.c_str(), &status))
+        return status.isFolder;
+    if (copy.size() >= 2 && IsSep(copy[0]) && copy[1] == copy[0]) {
+        // A UNC root cannot be queried: whether the process can change into
+        // it answers, and the current folder is put back at once.
+        std::u16string saved;
+        const bool haveSaved = os::CurrentFolder(&saved);
+        const bool changed = os::SetCurrentFolder(path);
+        if (haveSaved)
+            os::SetCurrentFolder(saved.c_str());
+        return changed;
+    }
+    return false;
+}
+
+bool GuPathDirectoryHasWriteAccessW(const GWCHAR* path)
+{
+    if (!path)
+        return false;
+    const size_t length = std::char_traits<GWCHAR>::length(path);
+    if (!GuPathDirectoryExistsW(path) && length > 3 && !HasDrive(path))
+        return false;
+    if (length >= size_t(GU_MAX_PATH))
+        return false;
+    std::u16string copy = NormalizedCopy(path, false);
+    if (!os::FileStat(copy.c_str(), nullptr))
+        copy.resize(duvuro::detail::PathLengthWithoutTrailingSeparators(copy.c_str()));
+    return ProbeFolder(copy);
+}
+
+bool GuPathFileHasWriteAccessW(const GWCHAR* path)
+{
+    if (!path)
+        return false;
+    if (GuPathFileExistsW(path)) {
+        if (std::char_traits<GWCHAR>::length(path) >= size_t(GU_MAX_PATH))
+            return false;
+        os::FileStatus status;
+        return os::FileStat(NormalizedCopy(path, false).c_str(), &status) && status.ownerWrite &&
+               os::FileAccess(path, os::AccessWrite);
+    }
+    return GuPathDirectoryHasWriteAccessW(FolderOf(path).c_str());
+}
+
+bool GuPathFileExistsA(const char* path)
+{
+    std::u16string wide;
+    return path && Widen(path, &wide) && GuPathFileExistsW(wide.c_str());
+}
+
+bool GuPathDirectoryExistsA(const char* path)
+{
+    std::u16string wide;
+    return path && *path && Widen(path, &wide) && GuPathDirectoryExistsW(wide.c_str());
+}
+
+bool GuPathDirectoryHasWriteAccessA(const char* path)
+{
+    std::u16string wide;
+    return GuPathDirectoryExistsA(path) && Widen(path, &wide) && GuPathDirectoryHasWriteAccessW(wide.c_str());
+}
+
+bool GuPathFileHasWriteAccessA(const char* path)
+{
+    std::u16string wide;
+    return GuPathFileExistsA(path) && Widen(path, &wide) && GuPathFileHasWriteAccessW(wide.c_str());
+}

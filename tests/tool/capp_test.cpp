@@ -1,0 +1,177 @@
+// quorvane's start-up, run and exit codes, over the built program: the
+// option table, the usage and help branches, and where the log file goes.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "duvuro/os/guos.h"
+#include "quorvane_run.h"
+
+namespace {
+
+using qtest::RunResult;
+using qtest::Sandbox;
+
+enum class Outcome {
+    Usage,  // no path argument: the three lines on the console and in the log, exit 1
+    Help,   // --help: the three lines on the console only, no log file, exit 0
+    Report, // the report ran, exit 0
+};
+
+struct OptionRow {
+    const char* name;
+    std::vector<std::string> args;
+    bool posixlyCorrect;
+    Outcome outcome;
+};
+
+std::string ReportHead()
+{
+    return std::string(qtest::kTitle) + qtest::kNotice + "\n" + qtest::kClientConfiguration +
+           "Computer name       : " + qtest::ComputerName() + "\n\n\n";
+}
+
+std::string ClosingLine(const qtest::fs::path& log)
+{
+    return "Collected information are available in " + qtest::LibraryForm(log) + "\n";
+}
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+const OptionRow kOptionRows[] = {
+    {"Empty", {}, false, Outcome::Usage},
+    {"NologoAlone", {"--nologo"}, false, Outcome::Usage},
+    {"NologoAbbreviatedAlone", {"--n"}, false, Outcome::Usage},
+    {"Help", {"--help"}, false, Outcome::Help},
+    {"HelpAbbreviated", {"--he"}, false, Outcome::Help},
+    {"HelpAmongOthers", {"--nologo", "--help", "PATH"}, false, Outcome::Help},
+    {"HelpAfterPath", {"PATH", "--help"}, false, Outcome::Help},
+    {"HelpWithArgumentIsMisused", {"--help=yes", "PATH"}, false, Outcome::Report},
+    {"UnknownLongOptionIgnored", {"--x", "PATH"}, false, Outcome::Report},
+    {"ShortHIgnored", {"-h", "PATH"}, false, Outcome::Report},
+    {"ShortHAlone", {"-h"}, false, Outcome::Usage},
+    {"PathThenNologo", {"PATH", "--nologo"}, false, Outcome::Report},
+    {"NologoThenPath", {"--nologo", "PATH"}, false, Outcome::Report},
+    {"NologoAbbreviatedThenPath", {"--n", "PATH"}, false, Outcome::Report},
+    {"PosixlyCorrectStopsAtPath", {"PATH", "--help"}, true, Outcome::Report},
+    {"PosixlyCorrectHelpFirst", {"--help", "PATH"}, true, Outcome::Help},
+    {"DashXAlone", {"-x"}, false, Outcome::Usage},
+    {"DoubleDashThenDashX", {"--", "-x"}, false, Outcome::Report},
+    {"ConfigFileArgumentIsAPath", {"-configfile", "settings.xml"}, false, Outcome::Report},
+    {"ConfigFileAlone", {"-configfile"}, false, Outcome::Usage},
+};
+
+void PrintTo(const OptionRow& row, std::ostream* os) { *os << row.name; }
+
+class OptionTable : public testing::TestWithParam<OptionRow> {};
+
+// One process per row: the option scanner and the application are
+// process-wide, and so is what the program leaves behind.
+TEST_P(OptionTable, ExitCodeConsoleAndLog)
+{
+    const OptionRow& row = GetParam();
+    Sandbox box;
+    if (row.posixlyCorrect)
+        box.SetEnv("POSIXLY_CORRECT", "1");
+    const RunResult r = box.Run(row.args);
+    SCOPED_TRACE(std::string("row ") + row.name + "\nconsole:\n" + r.console);
+
+    // The scanner's own messages are off while the tool scans.
+    EXPECT_EQ(r.console.find("option"), std::string::npos);
+    switch (row.outcome) {
+    case Outcome::Usage:
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.console, qtest::HelpLines());
+        ASSERT_TRUE(r.hasLog);
+        EXPECT_EQ(r.log, qtest::HelpLines());
+        break;
+    case Outcome::Help:
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.console, qtest::HelpLines());
+        EXPECT_FALSE(r.hasLog);
+        break;
+    case Outcome::Report:
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.console.compare(0, ReportHead().size(), ReportHead()), 0);
+        EXPECT_TRUE(EndsWith(r.console, ClosingLine(box.work() / "quorvane.log")));
+        ASSERT_TRUE(r.hasLog);
+        // Every line went to both; none came from a script.
+        if (!qtest::FallbackHasScript()) {
+            EXPECT_EQ(r.log, r.console);
+        }
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionTable, testing::ValuesIn(kOptionRows),
+                         [](const testing::TestParamInfo<OptionRow>& info) { return std::string(info.param.name); });
+
+// A folder in which nobody, root included, can create a file.
+qtest::fs::path UnwritableFolder()
+{
+#ifdef _WIN32
+    return qtest::fs::path("Z:\\proc");
+#else
+    return qtest::fs::path("/proc");
+#endif
+}
+
+// The Desktop the program will use: the sandbox's on POSIX, the Wine
+// prefix's (shared, so the file is removed afterwards) on Windows.
+qtest::fs::path DesktopOf(const Sandbox& box)
+{
+#ifdef _WIN32
+    std::u16string desktop;
+    duvuro::os::DesktopFolder(&desktop);
+    return qtest::fs::path(desktop);
+#else
+    return box.desktop();
+#endif
+}
+
+TEST(LogFolder, UnwritableCurrentFolderPutsTheLogOnTheDesktop)
+{
+    Sandbox box;
+    const qtest::fs::path desktopLog = DesktopOf(box) / "quorvane.log";
+    std::error_code ec;
+    qtest::fs::remove(desktopLog, ec);
+
+    const RunResult r = box.RunIn(UnwritableFolder(), {"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(qtest::fs::is_regular_file(desktopLog));
+    const std::string log = qtest::ReadBytes(desktopLog);
+    qtest::fs::remove(desktopLog, ec);
+    EXPECT_TRUE(EndsWith(r.console, ClosingLine(desktopLog)));
+    EXPECT_EQ(log.compare(0, ReportHead().size(), ReportHead()), 0);
+    EXPECT_TRUE(EndsWith(log, ClosingLine(desktopLog)));
+}
+
+TEST(LogFolder, NoWritableFolderLeavesTheConsoleOnly)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine's Desktop is the prefix's own, shared by every test and writable";
+#else
+    Sandbox box;
+    box.SetEnv("XDG_DESKTOP_DIR", "/proc/quorvane-no-desktop");
+    box.PlaceScript("echo script-line\n");
+    const RunResult r = box.RunIn(UnwritableFolder(), {"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(r.hasLog);
+    // The message has a line of its own; then the run goes on.
+    const std::string failure = "*** error: failed to create \\proc\\quorvane-no-desktop\\quorvane.log file\n";
+    EXPECT_EQ(r.console.compare(0, failure.size(), failure), 0);
+    EXPECT_EQ(r.console.compare(failure.size(), ReportHead().size(), ReportHead()), 0);
+    // Without a log file the script's output is shown rather than lost.
+    EXPECT_NE(r.console.find("Collecting system information ...\nscript-line\n\n"), std::string::npos);
+    EXPECT_EQ(r.console.find("Collected information are available in"), std::string::npos);
+#endif
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+// quorvane's system-check step and child-process runner, over the built
+// program: finding the script, what reaches the log and the console, the
+// captured bytes exactly, and the failures of the step.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "duvuro/guapplication.h"
+#include "duvuro/guarray.h"
+#include "duvuro/gucrtallocator.h"
+#include "duvuro/guerrobj.h"
+#include "duvuro/gustring.h"
+#include "program.h"
+#include "quorvane_run.h"
+
+namespace {
+
+using qtest::RunResult;
+using qtest::Sandbox;
+
+const char kCollecting[] = "Collecting system information ...\n";
+const char kCollected[] = "Collected information are available in ";
+
+#ifdef _WIN32
+const char kEol[] = "\r\n";
+#else
+const char kEol[] = "\n";
+#endif
+
+// What the script wrote, as the log holds it: between the step's first line
+// and the empty line the step ends with.
+std::string CapturedPart(const std::string& log)
+{
+    const size_t start = log.find(kCollecting);
+    const size_t end = log.rfind(std::string("\n") + kCollected);
+    if (start == std::string::npos || end == std::string::npos || end < start + sizeof kCollecting - 1)
+        return "<no captured part>";
+    return log.substr(start + sizeof kCollecting - 1, end - start - (sizeof kCollecting - 1));
+}
+
+size_t Count(const std::string& s, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+std::string Lines(std::initializer_list<const char*> lines)
+{
+#ifdef _WIN32
+    std::string s = "@echo off\r\n";
+#else
+    std::string s;
+#endif
+    for (const char* l : lines)
+        s += std::string(l) + kEol;
+    return s;
+}
+
+TEST(SystemCheck, AbsentScriptIsOneWarning)
+{
+    if (qtest::FallbackHasScript())
+        GTEST_SKIP() << "a script is installed in the fallback folder";
+    Sandbox box;
+    const RunResult r = box.Run({"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string warning = "*** warning: TOVCheckSystem.bat : script not found\n";
+    EXPECT_EQ(Count(r.console, warning), 1u);
+    EXPECT_EQ(Count(r.log, warning), 1u);
+    EXPECT_EQ(r.log.find(kCollecting), std::string::npos);
+}
+
+TEST(SystemCheck, ScriptWritingNothingLeavesAnEmptyLine)
+{
+    Sandbox box;
+    box.PlaceScript(Lines({"exit 0"}));
+    const RunResult r = box.Run({"PATH"});
+    SCOPED_TRACE("log:\n" + r.log);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.log.find(std::string(kCollecting) + "\n" + kCollected), std::string::npos);
+}
+
+TEST(SystemCheck, NonZeroExitOfTheScriptIsNoFailure)
+{
+    Sandbox box;
+#ifdef _WIN32
+    box.PlaceScript(Lines({"echo before-exit", "exit /b 7"}));
+#else
+    box.PlaceScript(Lines({"echo before-exit", "exit 7"}));
+#endif
+    const RunResult r = box.Run({"PATH"});
+    SCOPED_TRACE("log:\n" + r.log);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(CapturedPart(r.log), "before-exit\n");
+    EXPECT_EQ(r.log.find("failed to execute"), std::string::npos);
+}
+
+TEST(SystemCheck, ScriptThatCannotStartIsReported)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows starts any existing .bat through cmd: a script that exists always starts";
+#else
+    Sandbox box;
+    const qtest::fs::path script = box.PlaceScript("#!/nonexistent/quorvane-interpreter\necho never\n", true);
+    const RunResult r = box.Run({"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string failure = "*** error: " + qtest::LibraryForm(script) + " : failed to execute the script\n";
+    EXPECT_EQ(Count(r.console, failure), 1u);
+    EXPECT_EQ(Count(r.log, failure), 1u);
+    EXPECT_EQ(r.log.find("never"), std::string::npos);
+#endif
+}
+
+TEST(SystemCheck, ScriptOutputReachesTheLogOnly)
+{
+    Sandbox box;
+    box.PlaceScript(Lines({"echo only-in-the-log"}));
+    const RunResult r = box.Run({"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(CapturedPart(r.log), "only-in-the-log\n");
+    EXPECT_EQ(r.console.find("only-in-the-log"), std::string::npos);
+    // The lines around the script still reach the console.
+    EXPECT_NE(r.console.find(std::string(kCollecting) + "\n" + kCollected), std::string::npos);
+}
+
+struct CapturedRow {
+    const char* pattern;  // what the script writes (qtest::EmitPattern)
+    std::string expected; // what the log holds of it
+};
+
+// The log keeps what the script wrote, byte for byte, except that CR LF
+// becomes LF and a lone CR goes; the text is data (no formatting), and a
+// leading at sign of a chunk is dropped by the writer.
+const CapturedRow kCapturedRows[] = {
+    {"percent", "100% done %s %d %% %n\n"},
+    {"crlf", "one\ntwo\nthreefour\n\n"},
+    {"at", "@kept one\n"},
+    {"nolf", "no line feed"},
+    {"utf8split", qtest::EmitPattern("utf8split")},
+    {"big", qtest::EmitPattern("big")},
+};
+
+void PrintTo(const CapturedRow& row, std::ostream* os) { *os << row.pattern; }
+
+class CapturedOutput : public testing::TestWithParam<CapturedRow> {};
+
+TEST_P(CapturedOutput, LogHoldsTheScriptOutput)
+{
+    const CapturedRow& row = GetParam();
+    Sandbox box;
+    // The log in UTF-8 on Windows too, so that both hold the same bytes.
+    box.SetEnv("GU_UTF8CODEPAGE_ENABLE", "true");
+    box.PlaceEmitterScript(row.pattern);
+    const RunResult r = box.Run({"PATH"});
+    SCOPED_TRACE(std::string("row ") + row.pattern);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(r.hasLog);
+    const std::string captured = CapturedPart(r.log);
+    EXPECT_EQ(captured.size(), row.expected.size());
+    EXPECT_TRUE(captured == row.expected) << "captured part differs; it begins:\n" << captured.substr(0, 200);
+    EXPECT_EQ(r.log.find('\r'), std::string::npos);
+    EXPECT_LT(r.console.size(), 2000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, CapturedOutput, testing::ValuesIn(kCapturedRows),
+                         [](const testing::TestParamInfo<CapturedRow>& info) {
+                             return std::string(info.param.pattern);
+                         });
+
+// The shipped script, beside the built program, on this platform's shell.
+TEST(SystemCheck, ShippedScriptRuns)
+{
+    Sandbox box;
+    box.SetEnv("QUORVANE_TEST_TOKEN", "do-not-show-this");
+    const RunResult r = box.RunProgram(qtest::BuiltProgram(), box.work(), {"PATH"});
+    SCOPED_TRACE("log:\n" + r.log.substr(0, 4000));
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string captured = CapturedPart(r.log);
+    EXPECT_NE(captured.find("==================== System check ====================\n"), std::string::npos);
+    EXPECT_NE(captured.find("Mode            : console\n"), std::string::npos);
+    EXPECT_NE(captured.find("==================== Environment ====================\n"), std::string::npos);
+    EXPECT_NE(captured.find("QUORVANE_TEST_TOKEN=********\n"), std::string::npos);
+    EXPECT_EQ(r.log.find("do-not-show-this"), std::string::npos);
+    EXPECT_NE(captured.find("==================== End of system check ====================\n"), std::string::npos);
+    EXPECT_EQ(r.log.find("failed to execute"), std::string::npos);
+    EXPECT_EQ(r.log.find("script not found"), std::string::npos);
+}
+
+// ---- the runner in-process ---------------------------------------------------
+
+using Arguments = GuTemplateArray<GuString, GuCRTAllocator>;
+
+std::string Narrow(const GuString& s)
+{
+    std::string out;
+    for (int i = 0; i < s.GetLength(); ++i)
+        out.push_back(s.GetAt(i) < 0x80 ? char(s.GetAt(i)) : '?');
+    return out;
+}
+
+std::string LastErrorMessage()
+{
+    GuErrObj* e = GuErrObj::GetLastErrorObject();
+    return e ? Narrow(GuString(e->GetErrorMessage())) : std::string("<none>");
+}
+
+GuString Wide(const std::string& s) { return GuString(s.c_str()); }
+
+struct Started {
+    int result = -1;
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the program through the runner, its output into a string.
+Started Execute(const std::string& program, const Arguments& args)
+{
+    GuApplication::GetCurrentApp(); // the library started, variables at hand
+    Started s;
+    GuString output;
+    s.result = Program::execute(Wide(program), args, true, &output, &s.exitCode, false);
+    s.output = Narrow(output);
+    return s;
+}
+
+TEST(Runner, RefusalsAreRecordedAsTheLastError)
+{
+    Sandbox box;
+    const std::string missing = (box.bin() / "missing.bat").string();
+    Started s = Execute("", Arguments());
+    EXPECT_EQ(s.result, 5);
+    EXPECT_EQ(LastErrorMessage(), "Program::execute : invalid executable path");
+    s = Execute(missing, Arguments());
+    EXPECT_EQ(s.result, 4);
+    EXPECT_EQ(LastErrorMessage(), "'" + missing + "' : File not found");
+}
+
+TEST(Runner, AFileThatCannotStartGivesTheCommandLine)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows starts any existing .bat through cmd: a script that exists always starts";
+#else
+    Sandbox box;
+    const qtest::fs::path script = box.PlaceScript("#!/nonexistent/quorvane-interpreter\n", true);
+    Arguments args;
+    args.Add(GuString(u"console"));
+    const Started s = Execute(script.string(), args);
+    EXPECT_EQ(s.result, 13);
+    // The quoted path, the quoted argument and the blank after it.
+    EXPECT_EQ(LastErrorMessage(), "\"" + qtest::LibraryForm(script) + "\" \"console\"  ! failed to execute it");
+#endif
+}
+
+TEST(Runner, ArgumentsAreQuotedUnlessTheyBeginWithAQuote)
+{
+    Sandbox box;
+#ifdef _WIN32
+    // cmd shows each argument as it came, quotes included.
+    const qtest::fs::path script =
+        box.PlaceScript("@echo off\r\necho [%1]\r\necho [%2]\r\necho [%3]\r\necho [%4]\r\n");
+    const std::string expected = "[\"plain\"]\r\n[\"with space\"]\r\n[\"pre-quoted\"]\r\n[tail]\r\n";
+#else
+    // The shell gets the words the command line splits into.
+    const qtest::fs::path script = box.PlaceScript("for a in \"$@\"; do echo \"[$a]\"; done\n");
+    const std::string expected = "[plain]\n[with space]\n[pre-quoted]\n[tail]\n";
+#endif
+    Arguments args;
+    args.Add(GuString(u"plain"));
+    args.Add(GuString(u"with space"));
+    args.Add(GuString(u"\"pre-quoted\" tail"));
+    const Started s = Execute(script.string(), args);
+    EXPECT_EQ(s.result, 0);
+    EXPECT_EQ(s.output, expected);
+}
+
+// The exit code is the child's own, read once it has ended, also when it
+// closed its output long before.
+TEST(Runner, ExitCodeIsReadAfterTheChildHasEnded)
+{
+    Sandbox box;
+#ifdef _WIN32
+    const qtest::fs::path script = box.PlaceScript("@echo off\r\necho going\r\nexit /b 5\r\n");
+    const std::string expected = "going\r\n";
+#else
+    const qtest::fs::path script = box.PlaceScript("echo going\nexec >/dev/null 2>&1\nsleep 1\nexit 5\n");
+    const std::string expected = "going\n";
+#endif
+    const Started s = Execute(script.string(), Arguments());
+    EXPECT_EQ(s.result, 0);
+    EXPECT_EQ(s.exitCode, 5);
+    EXPECT_EQ(s.output, expected);
+}
+
+TEST(Runner, WithoutReadingItReturnsOnceStarted)
+{
+    Sandbox box;
+#ifdef _WIN32
+    const qtest::fs::path script = box.PlaceScript("@exit /b 0\r\n");
+#else
+    const qtest::fs::path script = box.PlaceScript("exit 0\n");
+#endif
+    GuApplication::GetCurrentApp();
+    GuString output;
+    int exitCode = -1;
+    EXPECT_EQ(Program::execute(Wide(script.string()), Arguments(), false, &output, &exitCode, false), 0);
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_TRUE(output.IsEmpty());
+}
+
+} // namespace
