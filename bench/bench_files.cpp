@@ -41,24 +41,26 @@ std::string SystemForm(const std::u16string& path)
     return out;
 }
 
-// Lines of 0 to 120 printable characters, LF ends.
+// Lines of 0 to 120 printable characters, LF ends: 50,000 random lines
+// written in a random order until the size is reached.
 bool Generate(int64_t size)
 {
     std::mt19937 random(20240611);
+    for (int i = 0; i < 50000; ++i) {
+        std::string line(random() % 121, ' ');
+        for (char& c : line)
+            c = char(' ' + random() % 95);
+        g_lines.push_back(line);
+    }
     std::FILE* f = os::StreamOpen(g_input.c_str(), "wb");
     if (!f)
         return false;
-    std::string line;
     int64_t written = 0;
     while (written < size) {
-        line.assign(random() % 121, ' ');
-        for (char& c : line)
-            c = char(' ' + random() % 95);
-        if (g_lines.size() < 200000)
-            g_lines.push_back(line);
-        line.push_back('\n');
+        const std::string& line = g_lines[random() % g_lines.size()];
         std::fwrite(line.data(), 1, line.size(), f);
-        written += int64_t(line.size());
+        std::fputc('\n', f);
+        written += int64_t(line.size()) + 1;
     }
     g_bytes = written;
     return std::fclose(f) == 0;
@@ -72,10 +74,11 @@ void ReadBuffered(benchmark::State& state)
             state.SkipWithError("cannot open the input");
             return;
         }
+        // Every reader counts lines and touches each line's first byte.
         const char* line;
         size_t n = 0;
         while (f.ReadLine(line))
-            n += std::strlen(line);
+            n += 1 + size_t(line[0] & 1);
         benchmark::DoNotOptimize(n);
     }
     state.SetBytesProcessed(state.iterations() * g_bytes);
@@ -93,7 +96,7 @@ void ReadUnbuffered(benchmark::State& state, bool large)
         size_t n = 0;
         int got;
         while ((got = f.ReadLine(buffer, int(sizeof buffer))) >= 0)
-            n += size_t(got);
+            n += 1 + size_t(buffer[0] & 1);
         benchmark::DoNotOptimize(n);
     }
     state.SetBytesProcessed(state.iterations() * g_bytes);
@@ -106,7 +109,7 @@ void ReadIfstream(benchmark::State& state)
         std::string line;
         size_t n = 0;
         while (std::getline(in, line))
-            n += line.size();
+            n += 1 + size_t(line[0] & 1);
         benchmark::DoNotOptimize(n);
     }
     state.SetBytesProcessed(state.iterations() * g_bytes);
@@ -122,7 +125,7 @@ void ReadGetline3(benchmark::State& state)
         ssize_t got;
         size_t n = 0;
         while ((got = getline(&line, &room, f)) >= 0)
-            n += size_t(got);
+            n += 1 + size_t(line[0] & 1);
         std::free(line);
         std::fclose(f);
         benchmark::DoNotOptimize(n);

@@ -3,6 +3,9 @@
 // file, and whole-file reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,29 @@ std::string AnsiOf(const std::u16string& text)
     return std::string(out, n > 0 ? size_t(n) : 0);
 }
 
+// As a child (DUVURO_ASCII_TEST_CHILD set) under a memory limit: a
+// buffered open of the file DUVURO_ASCII_TEST_FILE names, and what it says.
+int RunAsChildWhenAsked()
+{
+    if (!std::getenv("DUVURO_ASCII_TEST_CHILD"))
+        return 0;
+    std::u16string path;
+    os::EnvGet(u"DUVURO_ASCII_TEST_FILE", &path);
+    GuAsciiFile f(true, nullptr);
+    std::string out = "open=" + std::to_string(f.OpenRead(path.c_str()));
+    out += " valid=" + std::to_string(f.IsValid()) + " code=" + std::to_string(GuGetLastErrorCode());
+    GuErrObj* e = GuErrObj::GetLastError();
+    out += " path=" + std::to_string(e && Str(e->GetErrorMessage()) == path);
+    GuString text(u"stale");
+    out += " content=" + std::to_string(GuAsciiFile::ReadContent(path.c_str(), text));
+    out += " empty=" + std::to_string(text.IsEmpty());
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+[[maybe_unused]] const int kChildRole = RunAsChildWhenAsked();
+
 } // namespace
 
 // The bytes of one WriteLine: the text as it is, then the line end when
@@ -49,6 +75,7 @@ std::string AnsiOf(const std::u16string& text)
 // converted to the ANSI code page first.
 TEST(GuAsciiFile, WriteLineBytes)
 {
+    const std::string kLong(600, 'x');
     struct Row {
         const char* narrow; // or null for the wide text
         const char16_t* wide;
@@ -65,6 +92,9 @@ TEST(GuAsciiFile, WriteLineBytes)
         {"a\r\nb", nullptr, true, true, "a\r\nb\n", 5},
         {"", nullptr, true, false, "\r\n", 2},
         {"", nullptr, false, false, "", 0},
+        // Longer than what goes out in one piece with its line end.
+        {kLong.c_str(), nullptr, true, false, kLong + "\r\n", 602},
+        {kLong.c_str(), nullptr, true, true, kLong + "\n", 601},
         {nullptr, u"abc", true, false, "abc\r\n", 5},
         {nullptr, u"a\nb", false, false, "a\nb", 3},
         {nullptr, u"", true, true, "\n", 1},
@@ -165,6 +195,9 @@ TEST(GuAsciiFile, ReadLinesAsText)
         {"caf\xC3\xA9\n", false, {u"caf\u00E9"}, 0},
         {"", true, {}, 0},
         {"", false, {}, 0},
+        // The CR and the LF fall into two blocks of the growing line buffer.
+        {std::string(4095, 'a') + "\r\nz", false, {std::u16string(4095, u'a'), u"z"}, 0},
+        {std::string(4095, 'a') + "\r\nz", true, {std::u16string(4095, u'a'), u"z"}, 1},
     };
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
@@ -258,6 +291,18 @@ TEST(GuAsciiFile, ReadLineIntoBuffer)
         {"ab\r\ncd\n", false, true, 10, {"ab", "cd"}, -1},
         {"\nx", false, false, 10, {"", "x"}, -1},
         {"\nx", true, false, 10, {"", "x"}, 0},
+        // A line of exactly size - 1 bytes: unbuffered reading leaves its LF
+        // for the next call, buffered reading consumes it.
+        {"abc\nd", false, false, 4, {"abc", "", "d"}, -1},
+        {"abc\nd", false, true, 4, {"abc", "", "d"}, -1},
+        {"abc\nd", true, false, 4, {"abc", "d"}, 0},
+        {"ab\r\n", false, false, 3, {"ab", ""}, -1},
+        // A CR alone where the buffer cuts the line is text.
+        {"ab\rcd", true, false, 3, {"ab", "\rc", "d"}, 0},
+        {"ab\rcd", false, false, 3, {"ab", "\rc", "d"}, -1},
+        // A zero byte ends the text; the CR before it is the text's.
+        {std::string("a\r\0b\nc", 6), false, false, 10, {"a\r", "c"}, -1},
+        {std::string("a\r\0b\nc", 6), false, true, 10, {"a\r", "c"}, -1},
     };
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
@@ -408,4 +453,51 @@ TEST(GuAsciiFile, BufferingFlagAndCopies)
     EXPECT_TRUE(g.IsValid());
     EXPECT_TRUE(g.ReadLine(line));
     EXPECT_EQ(Str(line), u"x");
+}
+
+// A file too large for the memory the process may have: the buffered open
+// fails with 10 (error 10 with the path) and leaves the file closed, rather
+// than an open file that reads as empty. POSIX only, and not in the
+// sanitizer build: the memory limit is ulimit -v for a child copy of this
+// program, which Windows lacks and which the sanitizer's own address-space
+// reservation would exceed.
+TEST(GuAsciiFile, BufferThatCannotBeHadFailsTheOpen)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "no per-process memory limit on Windows";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
+#else
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    const std::u16string path = tmp / u"huge.txt";
+    {
+        GuFile w;
+        ASSERT_EQ(w.OpenWrite(path.c_str(), false, true), 0);
+        ASSERT_TRUE(w.SeekTo((int64_t(1) << 30) - 1, true)); // 1 GiB, sparse
+        ASSERT_EQ(w.WriteItems("\n", 1, 1), 1u);
+        ASSERT_TRUE(w.Close());
+    }
+    std::u16string self;
+    ASSERT_TRUE(os::ExecutablePath(&self));
+    std::string selfSystem = ostest::Narrow(self);
+    std::replace(selfSystem.begin(), selfSystem.end(), '\\', '/');
+    os::EnvSet(u"DUVURO_ASCII_TEST_CHILD", u"1");
+    os::EnvSet(u"DUVURO_ASCII_TEST_FILE", path.c_str());
+    const std::string script = "ulimit -v 524288; exec '" + selfSystem + "'"; // 512 MiB
+    os::ChildProcess* child = os::ChildStart((u"\"/bin/sh\" -c \"" + ostest::Widen(script) + u"\"").c_str(), 0);
+    os::EnvSet(u"DUVURO_ASCII_TEST_CHILD", nullptr);
+    os::EnvSet(u"DUVURO_ASCII_TEST_FILE", nullptr);
+    ASSERT_NE(child, nullptr);
+    std::string out;
+    char buf[1024];
+    size_t n;
+    while ((n = os::ChildRead(child, buf, sizeof buf)) > 0)
+        out.append(buf, n);
+    int code = -1;
+    EXPECT_TRUE(os::ChildWait(child, &code));
+    os::ChildClose(child);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "open=10 valid=0 code=10 path=1 content=-1 empty=1");
+#endif
 }

@@ -83,7 +83,8 @@ std::string Shape(const TreeNode* node)
 
 // Height of the subtree; every balance must be the height difference and
 // within one.
-int CheckBalance(const TreeNode* node, bool& ok)
+template <class Node>
+int CheckBalance(const Node* node, bool& ok)
 {
     if (!node)
         return 0;
@@ -93,7 +94,8 @@ int CheckBalance(const TreeNode* node, bool& ok)
     return 1 + (l > r ? l : r);
 }
 
-void InOrder(const TreeNode* node, std::vector<const Entry*>& out)
+template <class Node, class E>
+void InOrder(const Node* node, std::vector<const E*>& out)
 {
     if (!node)
         return;
@@ -350,6 +352,38 @@ TEST_F(GuAVLMapTest, RandomAgainstStdMap)
             ASSERT_EQ(uint64_t(EntryAllocator::s_live), model.size() + 2 * spares) << "row " << i << " op " << op;
         }
     }
+}
+
+// Keys that are not text: the order comes from the hasher's Compare on the
+// entries' keys.
+class IdHasher {
+public:
+    static uint64_t encode(uint64_t key, uint64_t n) { return key % n; }
+    static int Compare(uint64_t a, uint64_t b) { return a == b ? 0 : (a < b ? -1 : 1); }
+};
+
+TEST_F(GuAVLMapTest, KeysWithoutText)
+{
+    typedef GuAVLMapTempl<uint64_t, int, IdHasher, EntryAllocator> IdMap;
+    IdMap map(10);
+    for (uint64_t k = 1; k <= 200; ++k)
+        ASSERT_NE(map.SetAt(k * 7 % 201, int(k)), nullptr) << "key " << k;
+    for (uint64_t k = 0; k <= 200; k += 2)
+        map.RemoveKey(k);
+    bool balanced = true;
+    CheckBalance(map.GetRoot(), balanced);
+    EXPECT_TRUE(balanced);
+    std::vector<const IdMap::Entry*> order;
+    InOrder(map.GetRoot(), order);
+    ASSERT_EQ(order.size(), 100u);
+    EXPECT_EQ(map.GetCount(), 100u);
+    for (size_t i = 1; i < order.size(); ++i) {
+        const auto* p = order[i - 1];
+        const auto* e = order[i];
+        EXPECT_TRUE(p->hash < e->hash || (p->hash == e->hash && p->key < e->key)) << "at " << i;
+    }
+    for (uint64_t k = 1; k <= 200; ++k)
+        EXPECT_EQ(map.Lookup(k) != nullptr, k % 2 == 1) << "key " << k;
 }
 
 // An INI-style map: keys and values are strings of their own allocator; the

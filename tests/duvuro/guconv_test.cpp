@@ -646,6 +646,16 @@ TEST(GuConvTargets, ExactFit)
              return r;
          },
          7},
+        {"UTF8ToAnsi", GuConversionOK,
+         [&](size_t room, size_t* n) {
+             std::vector<char> out(room + 1);
+             const char* s = ansi.data();
+             char* t = out.data();
+             int r = GuConvertUTF8ToAnsi(&s, s + ansi.size(), &t, out.data() + room);
+             *n = size_t(t - out.data());
+             return r;
+         },
+         4},
         {"UTF32ToAnsi", GuConversionOK,
          [&](size_t room, size_t* n) {
              std::vector<char> out(room + 1);
@@ -667,13 +677,22 @@ TEST(GuConvTargets, ExactFit)
         // written.
         EXPECT_LT(written, r.exact) << r.name << " one short";
     }
-    // The UTF-8 to 8-bit member stops without an error.
-    char out[4];
-    const char* s = ansi.data();
-    char* t = out;
-    EXPECT_EQ(GuConvertUTF8ToAnsi(&s, s + ansi.size(), &t, out + 3), GuConversionOK);
-    EXPECT_EQ(std::string(out, t), "caf");
-    EXPECT_EQ(s - ansi.data(), 3);
+    // The UTF-8 to 8-bit member stops without an error at an incomplete or
+    // ill-formed sequence: what came before it is the result.
+    const struct {
+        std::string bytes;
+        std::string written;
+    } stops[] = {{"ab\xE2\x82", "ab"}, {"ab\xFF" "cd", "ab"}, {"ab\xC3(", "ab"}, {"\xED\xA0\x80", ""}};
+    int i = 0;
+    for (const auto& r : stops) {
+        char out[16];
+        const char* s = r.bytes.data();
+        char* t = out;
+        EXPECT_EQ(GuConvertUTF8ToAnsi(&s, s + r.bytes.size(), &t, out + 16), GuConversionOK) << "row " << i;
+        EXPECT_EQ(std::string(out, t), r.written) << "row " << i;
+        EXPECT_EQ(size_t(s - r.bytes.data()), r.written.size()) << "row " << i;
+        ++i;
+    }
 }
 
 // 8-bit input: any byte that does not start a legal UTF-8 sequence is the
@@ -690,34 +709,47 @@ TEST(GuConvAnsiDecoding, EveryByte)
         EXPECT_EQ(GuConvertAnsiToUTF16(&s, pair + 2, &t, out16 + 4, GuLenientConversion), GuConversionOK) << "byte " << b;
         EXPECT_EQ(std::u16string(out16, t), std::u16string({char16_t(b), u'x'})) << "byte " << b;
 
+        unsigned out32[4] = {};
+        s = pair;
+        unsigned* t32 = out32;
+        EXPECT_EQ(GuConvertAnsiToUTF32(&s, pair + 2, &t32, out32 + 4, GuLenientConversion), GuConversionOK)
+            << "byte " << b;
+        EXPECT_EQ(std::u32string(reinterpret_cast<char32_t*>(out32), t32 - out32), std::u32string({char32_t(b), U'x'}))
+            << "byte " << b;
+
         char out8[8];
         s = pair;
         char* t8 = out8;
-        EXPECT_EQ(GuConvertAnsiToUTF8(&s, pair + 2, &t8, out8 + 8, GuLenientConversion),
-                  GuTrailingBytesForUTF8[b] >= 2 ? GuSourceExhausted : GuConversionOK)
+        EXPECT_EQ(GuConvertAnsiToUTF8(&s, pair + 2, &t8, out8 + 8, GuLenientConversion), GuConversionOK)
             << "byte " << b;
-        if (GuTrailingBytesForUTF8[b] < 2) {
-            unsigned char expected[3];
-            size_t n = 0;
-            if (b < 0x80) {
-                expected[n++] = (unsigned char)b;
-            } else {
-                expected[n++] = (unsigned char)(0xC0 | (b >> 6));
-                expected[n++] = (unsigned char)(0x80 | (b & 0x3F));
-            }
-            expected[n++] = 'x';
-            EXPECT_EQ(std::string(out8, t8), std::string(reinterpret_cast<char*>(expected), n)) << "byte " << b;
+        unsigned char expected[3];
+        size_t n = 0;
+        if (b < 0x80) {
+            expected[n++] = (unsigned char)b;
+        } else {
+            expected[n++] = (unsigned char)(0xC0 | (b >> 6));
+            expected[n++] = (unsigned char)(0x80 | (b & 0x3F));
         }
+        expected[n++] = 'x';
+        EXPECT_EQ(std::string(out8, t8), std::string(reinterpret_cast<char*>(expected), n)) << "byte " << b;
 
-        // alone at the end of the source: only a lead byte may wait for more
+        // alone at the end of the source: only a lead byte may wait for more,
+        // in all three decoders
+        const int alone = lead ? GuSourceExhausted : GuConversionOK;
         s = pair;
         t = out16;
-        EXPECT_EQ(GuConvertAnsiToUTF16(&s, pair + 1, &t, out16 + 4, GuLenientConversion),
-                  lead ? GuSourceExhausted : GuConversionOK)
-            << "byte " << b;
+        EXPECT_EQ(GuConvertAnsiToUTF16(&s, pair + 1, &t, out16 + 4, GuLenientConversion), alone) << "byte " << b;
         if (!lead) {
             EXPECT_EQ(out16[0], GWCHAR(b)) << "byte " << b;
         }
+        s = pair;
+        t32 = out32;
+        EXPECT_EQ(GuConvertAnsiToUTF32(&s, pair + 1, &t32, out32 + 4, GuLenientConversion), alone) << "byte " << b;
+        EXPECT_EQ(t32 - out32, lead ? 0 : 1) << "byte " << b;
+        s = pair;
+        t8 = out8;
+        EXPECT_EQ(GuConvertAnsiToUTF8(&s, pair + 1, &t8, out8 + 8, GuLenientConversion), alone) << "byte " << b;
+        EXPECT_EQ(t8 - out8, lead ? 0 : b < 0x80 ? 1 : 2) << "byte " << b;
 
         // and back: U+0000-U+00FF are single bytes
         const GWCHAR unit[1] = {GWCHAR(b)};
@@ -728,40 +760,75 @@ TEST(GuConvAnsiDecoding, EveryByte)
     }
 }
 
-// The UTF-32 and UTF-8 decoders of 8-bit text stop at any lead byte cut by
-// the source end, before they look at the bytes: so does the final Latin-1
-// character of a text measured with its terminator.
-TEST(GuConvAnsiDecoding, CutLeadStopsFirst)
+// A sequence cut by the source end: the three 8-bit decoders wait for more
+// bytes (1, cursor at the lead byte) only when the bytes up to the end are a
+// legal but incomplete UTF-8 sequence; any other lead byte there is the
+// character of the same value, so the final Latin-1 character of a text
+// measured with its terminator is decoded.
+TEST(GuConvAnsiDecoding, SequenceCutByTheEnd)
 {
     struct Row {
         std::string bytes;
         int result;
         std::u32string values;
+        std::string utf8;
+        size_t consumed;
     } rows[] = {
-        {"caf\xC3\xA9", GuConversionOK, Values({0x63, 0x61, 0x66, 0xE9})},
-        {"caf\xE9 au", GuConversionOK, Values({0x63, 0x61, 0x66, 0xE9, 0x20, 0x61, 0x75})},
-        {std::string("caf\xE9\0", 5), GuSourceExhausted, Values({0x63, 0x61, 0x66})},
-        {"x\xFF", GuSourceExhausted, Values({0x78})},
-        {"\xFFxxxxx", GuConversionOK, Values({0xFF, 0x78, 0x78, 0x78, 0x78, 0x78})},
-        {"\xC3(", GuConversionOK, Values({0xC3, 0x28})},
-        {"\xF0\x9F\x98\x80", GuConversionOK, Values({0x1F600})},
+        {"caf\xC3\xA9", GuConversionOK, Values({0x63, 0x61, 0x66, 0xE9}), "caf\xC3\xA9", 5},
+        {"caf\xE9 au", GuConversionOK, Values({0x63, 0x61, 0x66, 0xE9, 0x20, 0x61, 0x75}), "caf\xC3\xA9 au", 7},
+        {std::string("caf\xE9\0", 5), GuConversionOK, Values({0x63, 0x61, 0x66, 0xE9, 0}),
+         std::string("caf\xC3\xA9\0", 6), 5},
+        {"x\xFF", GuConversionOK, Values({0x78, 0xFF}), "x\xC3\xBF", 2},
+        {"x\xF8\x88", GuConversionOK, Values({0x78, 0xF8, 0x88}), "x\xC3\xB8\xC2\x88", 3},
+        {"\xFFxxxxx", GuConversionOK, Values({0xFF, 0x78, 0x78, 0x78, 0x78, 0x78}), "\xC3\xBFxxxxx", 6},
+        {"\xC3(", GuConversionOK, Values({0xC3, 0x28}), "\xC3\x83(", 2},
+        {"a\xED\xA0", GuConversionOK, Values({0x61, 0xED, 0xA0}), "a\xC3\xAD\xC2\xA0", 3}, // no legal prefix
+        {std::string("\xE2\x82\0", 3), GuConversionOK, Values({0xE2, 0x82, 0}), std::string("\xC3\xA2\xC2\x82\0", 5),
+         3},
+        {"\xF0\x9F\x98\x80", GuConversionOK, Values({0x1F600}), "\xF0\x9F\x98\x80", 4},
+        // legal so far: more bytes may follow
+        {"caf\xE9", GuSourceExhausted, Values({0x63, 0x61, 0x66}), "caf", 3},
+        {"ab\xE2\x82", GuSourceExhausted, Values({0x61, 0x62}), "ab", 2},
+        {"x\xF0\x9F\x98", GuSourceExhausted, Values({0x78}), "x", 1},
     };
     int i = 0;
     for (const Row& r : rows) {
-        std::vector<unsigned> out(16, 0xFFFFFFFF);
+        std::u16string wide;
+        for (char32_t c : r.values)
+            if (c > 0xFFFF)
+                wide += {char16_t(0xD800 + ((c - 0x10000) >> 10)), char16_t(0xDC00 + ((c - 0x10000) & 0x3FF))};
+            else
+                wide += char16_t(c);
+        const char* end = r.bytes.data() + r.bytes.size();
+
+        std::vector<GWCHAR> out16(16, 0xFFFF);
         const char* s = r.bytes.data();
-        unsigned* t = out.data();
-        EXPECT_EQ(GuConvertAnsiToUTF32(&s, s + r.bytes.size(), &t, out.data() + 16, GuLenientConversion), r.result)
-            << "row " << i;
-        EXPECT_EQ(std::u32string(out.begin(), out.begin() + (t - out.data())), r.values) << "row " << i;
-        for (size_t k = size_t(t - out.data()); k < 16; ++k)
+        GWCHAR* t = out16.data();
+        EXPECT_EQ(GuConvertAnsiToUTF16(&s, end, &t, out16.data() + 16, GuLenientConversion), r.result) << "row " << i;
+        EXPECT_EQ(std::u16string(out16.data(), t), wide) << "row " << i;
+        EXPECT_EQ(size_t(s - r.bytes.data()), r.consumed) << "row " << i;
+
+        std::vector<unsigned> out(16, 0xFFFFFFFF);
+        s = r.bytes.data();
+        unsigned* t32 = out.data();
+        EXPECT_EQ(GuConvertAnsiToUTF32(&s, end, &t32, out.data() + 16, GuLenientConversion), r.result) << "row " << i;
+        EXPECT_EQ(std::u32string(out.begin(), out.begin() + (t32 - out.data())), r.values) << "row " << i;
+        EXPECT_EQ(size_t(s - r.bytes.data()), r.consumed) << "row " << i;
+        for (size_t k = size_t(t32 - out.data()); k < 16; ++k)
             EXPECT_EQ(out[k], 0u) << "row " << i << " unit " << k << " not zeroed";
+        s = r.bytes.data();
+        EXPECT_EQ(GuConvertAnsiToUTF32(&s, end, nullptr, nullptr, GuLenientConversion), int(4 * r.values.size()))
+            << "row " << i << " counting";
 
         char bytes[32];
         s = r.bytes.data();
         char* t8 = bytes;
-        EXPECT_EQ(GuConvertAnsiToUTF8(&s, s + r.bytes.size(), &t8, bytes + 32, GuLenientConversion), r.result)
-            << "row " << i;
+        EXPECT_EQ(GuConvertAnsiToUTF8(&s, end, &t8, bytes + 32, GuLenientConversion), r.result) << "row " << i;
+        EXPECT_EQ(std::string(bytes, t8), r.utf8) << "row " << i;
+        EXPECT_EQ(size_t(s - r.bytes.data()), r.consumed) << "row " << i;
+        s = r.bytes.data();
+        EXPECT_EQ(GuConvertAnsiToUTF8(&s, end, nullptr, nullptr, GuLenientConversion), int(r.utf8.size()))
+            << "row " << i << " counting";
         ++i;
     }
 }
@@ -824,13 +891,29 @@ TEST(GuConvWrappers, EveryDirection)
     EXPECT_EQ(GuUTF32ToUTF8(tooBig, 0, out8, 32), 0); // written as U+FFFD, but reported
     EXPECT_EQ(GuUTF32ToUTF16(tooBig, 0, out16, 16), 2);
     EXPECT_EQ(std::u16string(out16), u"A\ufffd");
-    EXPECT_EQ(GuAnsiToUTF8("caf\xE9", 0, out8, 32), 0); // the cut-lead rule
+    // A measured 8-bit text is taken with its terminator, which follows the
+    // final Latin-1 byte, so that byte is a character in every direction.
+    EXPECT_EQ(GuAnsiToUTF16("caf\xE9", 0, out16, 16), 5);
+    EXPECT_EQ(std::u16string(out16), u"caf\u00e9");
+    EXPECT_EQ(GuAnsiToUTF32("caf\xE9", 0, out32, 16), 5);
+    EXPECT_EQ(std::u32string(reinterpret_cast<char32_t*>(out32)), Values({0x63, 0x61, 0x66, 0xE9}));
+    EXPECT_EQ(GuAnsiToUTF32("caf\xE9", 0, nullptr, 0), 20);
+    EXPECT_EQ(GuAnsiToUTF8("caf\xE9", 0, out8, 32), 6);
+    EXPECT_STREQ(out8, "caf\xC3\xA9");
+    EXPECT_EQ(GuAnsiToUTF8("caf\xE9", 0, nullptr, 0), 6);
+    // Without the terminator the final byte may begin a sequence.
+    EXPECT_EQ(GuAnsiToUTF8("caf\xE9", 4, out8, 32), 0);
+    EXPECT_EQ(GuAnsiToUTF32("caf\xE9", 4, out32, 16), 0);
     EXPECT_EQ(GuUTF16ToUTF32(nullptr, 0, out32, 16), 0);
     // The UTF-8 to 8-bit wrapper stops at an ill-formed sequence without a
     // failure, so what came before is its result.
     EXPECT_EQ(GuUTF8ToAnsi("ab\xFF" "cd", 5, out8, 32), 2);
     EXPECT_STREQ(out8, "ab");
-    EXPECT_EQ(GuUTF8ToAnsi("abcdef", 6, out8, 3), 3);
+    // A character that does not fit is a failure, not a shorter result.
+    EXPECT_EQ(GuUTF8ToAnsi("abcdef", 6, out8, 3), 0);
+    EXPECT_EQ(GuUTF8ToAnsi("caf\xE2\x82\xAC", 6, out8, 5), 0);
+    EXPECT_EQ(GuUTF8ToAnsi("abcdef", 6, out8, 6), 6);
+    EXPECT_EQ(std::string(out8, 6), "abcdef");
 }
 
 TEST(GuConvStepping, MultiByteAndWide)
@@ -1052,7 +1135,11 @@ TEST(GuConversionAllocator, Results)
     EXPECT_STREQ(conv.AnsiToUtf8("caf\xE9 au lait", 0), "caf\xC3\xA9 au lait");
     EXPECT_STREQ(conv.AnsiToUtf8("caf\xC3\xA9", -1), "caf\xC3\xA9");
     EXPECT_STREQ(conv.AnsiToUtf8("abcdef", 3), "abc");
-    EXPECT_EQ(conv.AnsiToUtf8("caf\xE9", 0), nullptr); // a final lead byte is cut by the end
+    // A final Latin-1 byte is followed by the terminator, so it is a
+    // character; cut off before the terminator it may begin a sequence.
+    EXPECT_STREQ(conv.AnsiToUtf8("caf\xE9", 0), "caf\xC3\xA9");
+    EXPECT_STREQ(conv.AnsiToUtf8("caf\xE9", -1), "caf\xC3\xA9");
+    EXPECT_EQ(conv.AnsiToUtf8("caf\xE9", 4), nullptr);
     EXPECT_EQ(conv.AnsiToUtf8(nullptr, 0), nullptr);
     EXPECT_STREQ(conv.UnicodeToUtf8(u"\u00e9\U0001F600", -1), "\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_STREQ(conv.UnicodeToUtf8(u"abcdef", 2), "ab");

@@ -115,7 +115,7 @@ TEST(GuTMapHasherTest, HashValues)
             got = uint64_t(GuStringHasher::Hash(GuString(r.key), int(r.n)));
         EXPECT_EQ(got, r.expected) << "row " << i << " " << h;
     }
-    const uint64_t ids[][3] = {{1000, 89, 21}, {88, 89, 88}, {89, 89, 0}, {~uint64_t(0), 89, 18446744073709551615ull % 89}};
+    const uint64_t ids[][3] = {{1000, 89, 21}, {88, 89, 88}, {89, 89, 0}, {~uint64_t(0), 89, 66}, {5, 0, 5}};
     for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i)
         EXPECT_EQ(GuTMapPtrHasher::encode(ids[i][0], ids[i][1]), ids[i][2]) << "id row " << i;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -271,6 +272,61 @@ TEST(GuPageAllocator, RingWrap)
     EXPECT_EQ(b.GetBlockCount(), 1u);
 }
 
+// In ring mode each request larger than a page replaces the previous one's
+// page, which the ring's users are done with, so a run of large results
+// holds one such page rather than one each; the ring restarts on its own
+// page, never inside the latest large result. Without the ring every such
+// page stays until it is released.
+TEST(GuPageAllocator, RingOversizedPages)
+{
+    GuPageAllocator ring(64, false, true);
+    void* first = ring.Allocate(20);
+    ring.Allocate(20); // 16 bytes of the page left
+    unsigned char* big = nullptr;
+    size_t bigSize = 0;
+    for (size_t k = 0; k < 8; ++k) {
+        const size_t n = 100 + 8 * k;
+        unsigned char* p = static_cast<unsigned char*>(ring.Allocate(n));
+        ASSERT_NE(p, nullptr) << "request " << k;
+        std::memset(p, int('a' + k), n);
+        if (big) {
+            EXPECT_FALSE(ring.IsManaged(big)) << "request " << k;
+        }
+        EXPECT_EQ(ring.GetBlockCount(), 2u) << "request " << k;
+        big = p;
+        bigSize = n;
+    }
+    void* again = ring.Allocate(20);
+    EXPECT_EQ(again, first);
+    std::memset(again, 's', 20);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(big), bigSize), std::string(bigSize, 'h'));
+
+    // Moved into a new large page, a result keeps its bytes, and the page
+    // it left goes.
+    unsigned char* moved = static_cast<unsigned char*>(ring.Reallocate(big, 300));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(moved), bigSize), std::string(bigSize, 'h'));
+    EXPECT_EQ(ring.GetBlockCount(), 2u);
+    EXPECT_FALSE(ring.IsManaged(big));
+
+    // A first request larger than a page: the next small one gets a ring
+    // page of its own.
+    GuPageAllocator fresh(64, false, true);
+    unsigned char* large = static_cast<unsigned char*>(fresh.Allocate(100));
+    ASSERT_NE(large, nullptr);
+    std::memset(large, 'L', 100);
+    void* small = fresh.Allocate(8);
+    ASSERT_NE(small, nullptr);
+    std::memset(small, 's', 8);
+    EXPECT_NE(PageIndex(fresh, small), PageIndex(fresh, large));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(large), 100), std::string(100, 'L'));
+
+    GuPageAllocator plain(64);
+    for (int k = 0; k < 8; ++k)
+        ASSERT_NE(plain.Allocate(100), nullptr);
+    EXPECT_EQ(plain.GetBlockCount(), 8u);
+}
+
 TEST(GuPageAllocator, Clear)
 {
     GuPageAllocator a(64, true);
@@ -361,6 +417,24 @@ TEST(GuPageAllocatorRegistry, RegisterAndClear)
     EXPECT_EQ(other.GetBlockCount(), 0u);
     EXPECT_NE(mine.Allocate(8), nullptr);
     EXPECT_NE(conv->Allocate(8), nullptr);
+}
+
+// Narrow copies larger than a ring page do not pile up in the conversion
+// ring: it holds the latest one only.
+TEST(GuPageAllocatorRegistry, LargeNarrowCopies)
+{
+    GuPageAllocator* conv = GuGetStringConvAllocator();
+    const GuString text(u'x', 700000); // a narrow copy takes more than 2 MiB
+    const std::string expected(700000, 'x');
+    const char* narrow = text.GetAnsiBuffer();
+    ASSERT_EQ(std::string(narrow), expected);
+    const uint64_t pages = conv->GetBlockCount();
+    for (int k = 0; k < 4; ++k) {
+        narrow = text.GetAnsiBuffer();
+        ASSERT_EQ(std::string(narrow), expected) << "copy " << k;
+        EXPECT_TRUE(conv->IsManaged(narrow)) << "copy " << k;
+        EXPECT_EQ(conv->GetBlockCount(), pages) << "copy " << k;
+    }
 }
 
 // The two string page allocators: narrow copies come from the ring, and

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "duvuro/gumem.h"
+#include "duvuro/gupagealloc.h"
 #include "duvuro/gustring.h"
 
 namespace {
@@ -591,6 +592,21 @@ TEST(GuStringFormat, WideAndNarrow)
     big.Format(u"%d", 7);
     EXPECT_EQ(Text(big), u"7");
     EXPECT_EQ(big.GetBufferSize(), 601);
+}
+
+// The scratch bytes of a narrow format and of a UTF-32 decoding come from
+// the conversion ring and go straight back to it.
+TEST(GuStringFormat, ScratchGoesBackToTheRing)
+{
+    GuPageAllocator* ring = GuGetStringConvAllocator();
+    const uint64_t rollBacks = ring->GetStatistics().rollBacks;
+    GuString s;
+    s.Format("%s-%d", "abc", 42);
+    EXPECT_EQ(Text(s), u"abc-42");
+    EXPECT_EQ(ring->GetStatistics().rollBacks, rollBacks + 1);
+    const unsigned char units[] = {0x41, 0, 0, 0, 0xAC, 0x20, 0, 0};
+    EXPECT_EQ(Text(GuString::FromUtf32(units, 8, 1024)), u"A\u20ac");
+    EXPECT_EQ(ring->GetStatistics().rollBacks, rollBacks + 2);
 }
 
 // Mended: formatting a string from its own text formats into a fresh block,

@@ -20,6 +20,8 @@ enum : int { kErrMemory = 10 };
 
 // The first block of an unbuffered line; it doubles whenever it is full.
 const int64_t kFirstLineBlock = 4096;
+// Lines up to this long are written together with their line end.
+const size_t kJoinedLine = 512;
 
 int ClampToInt(int64_t n) { return n > INT_MAX ? INT_MAX : int(n); }
 
@@ -191,7 +193,10 @@ void GuAsciiFile::ConsumeLineEnd()
         return; // the zero byte after the data ends the last line
     char* buf = m_pBuffer;
     switch (buf[pos]) {
-    case '\r': // only ever met here when an LF follows
+    case '\r':
+        // A CR alone is text, where a caller's buffer has cut the line.
+        if (buf[pos + 1] != '\n')
+            return;
         buf[pos] = 0;
         pos += 2;
         break;
@@ -411,18 +416,23 @@ int GuAsciiFile::WriteLine(const char* text)
         return -1;
     ++m_nCurrentLine;
     const size_t n = std::strlen(text);
+    const size_t e = m_bAutoEOL ? (m_szEOL[0] ? (m_szEOL[1] ? 2 : 1) : 0) : 0;
     // A write that falls short has recorded error 17; the line is not
     // reported as written.
-    if (n > 0 && WriteItems(text, n, 1) != n)
-        return -1;
-    int64_t total = int64_t(n);
-    if (IsAddingEOL()) {
-        const size_t e = std::strlen(m_szEOL);
-        if (WriteItems(m_szEOL, e, 1) != e)
+    if (n + e <= kJoinedLine) {
+        // A short line and its end go out in one transfer.
+        char joined[kJoinedLine];
+        std::memcpy(joined, text, n);
+        std::memcpy(joined + n, m_szEOL, e);
+        if (n + e > 0 && WriteItems(joined, n + e, 1) != n + e)
             return -1;
-        total += int64_t(e);
+        return int(n + e);
     }
-    return ClampToInt(total);
+    if (WriteItems(text, n, 1) != n)
+        return -1;
+    if (e > 0 && WriteItems(m_szEOL, e, 1) != e)
+        return -1;
+    return ClampToInt(int64_t(n + e));
 }
 
 int GuAsciiFile::WriteLine(const GWCHAR* text)

@@ -7,10 +7,34 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "duvuro/gulist.h"
 #include "duvuro/gumap.h"
 #include "duvuro/gutypes.h"
+
+namespace duvuro {
+namespace detail {
+
+// Keys that read as UTF-16 text under a hasher that compares texts
+// (Hasher::CompareText): the tree nodes then keep each key's text pointer.
+template <class K, class Hasher, class = void>
+struct AvlTextKeys : std::false_type {
+    static const GWCHAR* Text(const K&) { return nullptr; }
+};
+template <class K>
+using AvlKeyText = decltype(static_cast<const GWCHAR*>(std::declval<const K&>()));
+template <class Hasher>
+using AvlHasherText = decltype(Hasher::CompareText(std::declval<const GWCHAR*>(), std::declval<const GWCHAR*>()));
+
+template <class K, class Hasher>
+struct AvlTextKeys<K, Hasher, std::void_t<AvlKeyText<K>, AvlHasherText<Hasher>>> : std::true_type {
+    static const GWCHAR* Text(const K& key) { return static_cast<const GWCHAR*>(key); }
+};
+
+} // namespace detail
+} // namespace duvuro
 
 // An entry: one Alloc block. The hash is Hasher::encode of the key with the
 // map's modulus.
@@ -42,7 +66,7 @@ class GuAVLTreeNodeTempl {
 public:
     typedef GuAVLMapNodeTempl<K, V, Hasher> Entry;
 
-    explicit GuAVLTreeNodeTempl(Entry* e) : entry(e) {}
+    explicit GuAVLTreeNodeTempl(Entry* e) { SetEntry(e); }
     GuAVLTreeNodeTempl(const GuAVLTreeNodeTempl&) = delete;
     GuAVLTreeNodeTempl& operator=(const GuAVLTreeNodeTempl&) = delete;
     virtual ~GuAVLTreeNodeTempl()
@@ -51,10 +75,24 @@ public:
         delete right;
     }
 
-    Entry* entry;
+    void SetEntry(Entry* e)
+    {
+        entry = e;
+        hash = e->hash;
+        text = duvuro::detail::AvlTextKeys<K, Hasher>::Text(e->key);
+    }
+
+    Entry* entry = nullptr;
     GuAVLTreeNodeTempl* left = nullptr;
     GuAVLTreeNodeTempl* right = nullptr;
     int32_t balance = 0; // height of the right subtree minus height of the left
+    // Copies of the entry's hash and, for text keys, of its key's text
+    // pointer, so that a descent never reads the entry: a large map's lookup
+    // then touches the tree node (and the text where hashes tie) per level,
+    // not the node, the entry and the text. An entry's key is not changed
+    // while the entry is in the tree.
+    uint64_t hash = 0;
+    const GWCHAR* text = nullptr;
 };
 
 // Entries are ordered by hash as unsigned numbers, then by Hasher::Compare of
@@ -80,8 +118,9 @@ public:
         const uint64_t h = Hasher::encode(key, m_nHashModulus);
         if (hash)
             *hash = h;
+        const GWCHAR* text = TextKeys::Text(key);
         for (TreeNode* node = m_pRoot; node;) {
-            const int order = Order(h, key, node->entry);
+            const int order = Order(h, key, text, node);
             if (order == 0)
                 return node->entry;
             node = order < 0 ? node->left : node->right;
@@ -129,7 +168,7 @@ public:
         const uint64_t h = Hasher::encode(key, m_nHashModulus);
         Entry* removed = nullptr;
         bool shrank = false;
-        Remove(m_pRoot, h, key, removed, shrank);
+        Remove(m_pRoot, h, key, TextKeys::Text(key), removed, shrank);
         if (!removed)
             return false;
         removed->prev->next = removed->next;
@@ -176,13 +215,22 @@ public:
 private:
     Entry* Chained(Entry* e) const { return e == &m_chain ? nullptr : e; }
 
-    static int Order(uint64_t hash, const K& key, const Entry* e)
+    typedef duvuro::detail::AvlTextKeys<K, Hasher> TextKeys;
+
+    // The order of a key (its hash and text given) against a tree node's
+    // entry; the same entry is equal to itself.
+    static int Order(uint64_t hash, const K& key, const GWCHAR* text, const TreeNode* node)
     {
-        if (hash != e->hash)
-            return hash < e->hash ? -1 : 1;
-        if (&key == &e->key)
-            return 0;
-        return Hasher::Compare(key, e->key);
+        if (hash != node->hash)
+            return hash < node->hash ? -1 : 1;
+        if constexpr (TextKeys::value) {
+            return Hasher::CompareText(text, node->text);
+        } else {
+            const Entry* e = node->entry;
+            if (&key == &e->key)
+                return 0;
+            return Hasher::Compare(key, e->key);
+        }
     }
 
     static uint64_t CountNodes(const TreeNode* node)
@@ -275,7 +323,7 @@ private:
             grew = !failed;
             return nullptr;
         }
-        const int order = Order(entry->hash, entry->key, slot->entry);
+        const int order = Order(entry->hash, entry->key, TextKeys::Text(entry->key), slot);
         if (order == 0) {
             grew = false;
             return slot->entry;
@@ -319,15 +367,16 @@ private:
         return e;
     }
 
-    static void Remove(TreeNode*& slot, uint64_t hash, const K& key, Entry*& removed, bool& shrank)
+    static void Remove(TreeNode*& slot, uint64_t hash, const K& key, const GWCHAR* text, Entry*& removed,
+                       bool& shrank)
     {
         if (!slot) {
             shrank = false;
             return;
         }
-        const int order = Order(hash, key, slot->entry);
+        const int order = Order(hash, key, text, slot);
         if (order != 0) {
-            Remove(order < 0 ? slot->left : slot->right, hash, key, removed, shrank);
+            Remove(order < 0 ? slot->left : slot->right, hash, key, text, removed, shrank);
             if (shrank)
                 shrank = Shrunk(slot, order < 0);
             return;
@@ -335,7 +384,7 @@ private:
         TreeNode* node = slot;
         removed = node->entry;
         if (node->left && node->right) {
-            node->entry = RemoveLeftmost(node->right, shrank);
+            node->SetEntry(RemoveLeftmost(node->right, shrank));
             if (shrank)
                 shrank = Shrunk(slot, false);
             return;

@@ -340,12 +340,9 @@ int AnsiToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
         const unsigned trailing = GuTrailingBytesForUTF8[*s];
         char32_t c;
         size_t used;
-        if (!kPairs && trailing >= avail) {
-            // The UTF-32 decoder stops at any lead byte cut by the source
-            // end, before it looks at the bytes.
-            result = GuSourceExhausted;
-            break;
-        }
+        // One end rule for UTF-16 and UTF-32 (mended: the UTF-32 decoder
+        // stopped at any lead byte cut by the end, failing Latin-1 text whose
+        // final byte is one).
         if (trailing < avail) {
             c = DecodeEightBit(s, trailing, &used);
         } else if (LegalUtf8(s, unsigned(avail))) {
@@ -693,14 +690,17 @@ int GuConvertAnsiToUTF8(const char** source, const char* sourceEnd, char** targe
     while (s < end) {
         const size_t avail = size_t(end - s);
         const unsigned trailing = GuTrailingBytesForUTF8[*s];
-        if (trailing >= avail) {
+        // Mended: only a legal but incomplete sequence at the end waits for
+        // more bytes. Any lead byte cut by the end used to, so the final
+        // Latin-1 byte of a text taken with its terminator failed the text.
+        if (trailing >= avail && LegalUtf8(s, unsigned(avail))) {
             result = GuSourceExhausted;
             break;
         }
         unsigned char bytes[8];
         const unsigned char* out;
         size_t used, n;
-        if (LegalUtf8(s, trailing + 1)) {
+        if (trailing < avail && LegalUtf8(s, trailing + 1)) {
             // A legal sequence is copied as it stands.
             out = s;
             used = n = trailing + 1;
@@ -935,6 +935,7 @@ int GuConvertUTF8ToAnsi(const char** source, const char* sourceEnd, char** targe
     unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
     unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
     size_t counted = 0;
+    int result = GuConversionOK;
     while (s < end) {
         const unsigned trailing = GuTrailingBytesForUTF8[*s];
         if (trailing >= size_t(end - s) || !LegalUtf8(s, trailing + 1))
@@ -942,8 +943,12 @@ int GuConvertUTF8ToAnsi(const char** source, const char* sourceEnd, char** targe
         unsigned char bytes[8];
         const unsigned n = EncodeEightBit(DecodeSequence(s, trailing), bytes);
         if (t) {
-            if (Room(t, tEnd, 1) < n)
+            if (Room(t, tEnd, 1) < n) {
+                // Mended: a full target is reported, so that a cut result
+                // is not taken for the whole text.
+                result = GuTargetExhausted;
                 break;
+            }
             std::memcpy(t, bytes, n);
             t += n;
         } else {
@@ -955,7 +960,7 @@ int GuConvertUTF8ToAnsi(const char** source, const char* sourceEnd, char** targe
     if (!t)
         return CountResult(counted);
     *target = reinterpret_cast<char*>(t);
-    return GuConversionOK;
+    return result;
 }
 
 int GuConvertUTF8ToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode)

@@ -56,13 +56,12 @@ bool GuIsLegalUTF8(const unsigned char* source, int length);
 // even when the source is also done.
 int GuConvertAnsiToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode);
 // 8-bit to UTF-32, one unit per character, otherwise as the previous member
-// except that any lead byte whose announced sequence reaches the source end
-// stops with 1 before any other test (so does a final 0xE9 of Latin-1 text,
-// and a 0xF8-0xFF within five bytes of the end).
+// (a final 0xE9 followed by the terminator is U+00E9; only a legal but
+// incomplete sequence at the source end stops with 1).
 int GuConvertAnsiToUTF32(const char** source, const char* sourceEnd, unsigned** target, unsigned* targetEnd, int mode);
 // 8-bit to UTF-8: legal sequences are copied unchanged, any other byte is
-// written as the UTF-8 form of its character; the end rule of the previous
-// member; no zeroing and no stop on an exact fit.
+// written as the UTF-8 form of its character; the end rule of the 8-bit to
+// UTF-16 member; no zeroing and no stop on an exact fit.
 int GuConvertAnsiToUTF8(const char** source, const char* sourceEnd, char** target, char* targetEnd, int mode);
 // Bounded copies: 0 when the whole source was copied, 2 when the target
 // filled first (what fitted is copied).
@@ -90,10 +89,9 @@ int GuConvertUTF32ToUTF16(const unsigned** source, const unsigned* sourceEnd, GW
 // above U+10FFFF is written as U+FFFD and the member ends with 3 after
 // converting the rest.
 int GuConvertUTF32ToUTF8(const unsigned** source, const unsigned* sourceEnd, char** target, char* targetEnd, int mode);
-// UTF-8 to 8-bit text by the output rule. It stops without error at the
-// first incomplete or ill-formed sequence and at a character that does not
-// fit: with a target it always returns 0, and the cursors show how far it
-// went.
+// UTF-8 to 8-bit text by the output rule. It stops without error (0) at the
+// first incomplete or ill-formed sequence, and with 2 at a character that
+// does not fit the target; the cursors show how far it went.
 int GuConvertUTF8ToAnsi(const char** source, const char* sourceEnd, char** target, char* targetEnd);
 // The reference converter's UTF-8 to UTF-16 and UTF-32: 1 for an incomplete
 // sequence at the end, 3 for an ill-formed one; room is tested before each

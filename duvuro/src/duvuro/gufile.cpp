@@ -352,21 +352,24 @@ uint64_t GuFile::WriteItems(const char* data, uint64_t count, uint64_t itemSize)
 {
     if (!CanWrite() || !data || count == 0 || itemSize == 0)
         return 0;
-    count = std::min(count, uint64_t(SIZE_MAX) / itemSize);
+    // Bytes, the common case, need no division.
+    const bool bytes = itemSize == 1;
+    if (!bytes)
+        count = std::min(count, uint64_t(SIZE_MAX) / itemSize);
     const uint64_t total = count * itemSize;
-    const uint64_t chunk = itemSize > kWriteChunkMax ? total : kWriteChunkMax / itemSize * itemSize;
+    const uint64_t chunk = bytes ? kWriteChunkMax : itemSize > kWriteChunkMax ? total : kWriteChunkMax / itemSize * itemSize;
     if (m_bStreamMode)
         BeforeStreamWrite();
     uint64_t written = 0;
     for (uint64_t done = 0; done < total;) {
         const uint64_t n = std::min(chunk, total - done);
-        const uint64_t items = n / itemSize;
+        const uint64_t items = bytes ? n : n / itemSize;
         uint64_t put;
         if (m_bStreamMode) {
             put = std::fwrite(data + done, size_t(itemSize), size_t(items), m_pFileStream);
         } else {
-            const int64_t bytes = os::FdWrite(m_iFileDescriptor, data + done, size_t(n));
-            put = bytes > 0 ? uint64_t(bytes) / itemSize : 0;
+            const int64_t wrote = os::FdWrite(m_iFileDescriptor, data + done, size_t(n));
+            put = wrote > 0 ? uint64_t(wrote) / itemSize : 0;
         }
         written += put;
         if (put < items) {

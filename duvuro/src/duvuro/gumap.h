@@ -9,6 +9,7 @@
 #include <new>
 
 #include "duvuro/gustring.h"
+#include "duvuro/gutstring.h"
 #include "duvuro/gutypes.h"
 #include "duvuro/guwstr.h"
 
@@ -114,18 +115,35 @@ private:
 // (GuTString over any allocator, GuString), without regard to case.
 class DUVURO_API GuTStringHasherNoCase {
 public:
-    template <class Key>
-    static uint64_t encode(const Key& key, uint64_t n)
+    // A string that knows its length is summed by count, which the compiler
+    // can vectorise; the sum is the same.
+    template <class Traits, class Alloc>
+    static uint64_t encode(const GuTString<GWCHAR, Traits, Alloc>& key, uint64_t n)
     {
-        return duvuro::detail::MapReduce(duvuro::detail::MapTextSumNoCase(static_cast<const GWCHAR*>(key)), n);
+        return duvuro::detail::MapReduce(
+            duvuro::detail::MapTextSumNoCase(static_cast<const GWCHAR*>(key), size_t(key.GetLength())), n);
+    }
+    static uint64_t encode(const GuString& key, uint64_t n)
+    {
+        return duvuro::detail::MapReduce(
+            duvuro::detail::MapTextSumNoCase(static_cast<const GWCHAR*>(key), size_t(key.GetLength())), n);
+    }
+    static uint64_t encode(const GWCHAR* key, uint64_t n)
+    {
+        return duvuro::detail::MapReduce(duvuro::detail::MapTextSumNoCase(key), n);
     }
     template <class Key>
     static int Compare(const Key& a, const Key& b)
     {
         if (&a == &b)
             return 0;
-        return GuWcsICmp(duvuro::detail::MapText(static_cast<const GWCHAR*>(a)),
-                         duvuro::detail::MapText(static_cast<const GWCHAR*>(b)));
+        return CompareText(static_cast<const GWCHAR*>(a), static_cast<const GWCHAR*>(b));
+    }
+    // The same order over the keys' texts, which lets the AVL map compare
+    // without reading its entries (a null text is the empty one).
+    static int CompareText(const GWCHAR* a, const GWCHAR* b)
+    {
+        return a == b ? 0 : GuWcsICmp(duvuro::detail::MapText(a), duvuro::detail::MapText(b));
     }
     template <class Key>
     static int compare(const Key& a, const Key& b)

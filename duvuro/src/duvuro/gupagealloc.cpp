@@ -139,7 +139,28 @@ inline GuPageAllocator::GuMemBlockStr* GuPageAllocator::GetBlockFromPtr(const vo
 
 // ---- carving and release -------------------------------------------------------------------
 
-inline void* GuPageAllocator::internalAllocate(size_t n)
+inline void GuPageAllocator::ReleaseOversized(Page* keep)
+{
+    Page* page = m_pNewest;
+    while (page) {
+        Page* older = page->older;
+        if (page->size > m_nPageSize && page != keep && page != m_pCurrent) {
+            Unlink(page);
+            GuMemFree(page);
+        }
+        page = older;
+    }
+}
+
+inline GuPageAllocator::GuMemBlockStr* GuPageAllocator::NewestRingPage() const
+{
+    for (Page* page = m_pNewest; page; page = page->older)
+        if (page->size <= m_nPageSize)
+            return page;
+    return nullptr;
+}
+
+inline void* GuPageAllocator::internalAllocate(size_t n, Page* keep)
 {
     if (n == 0)
         return nullptr;
@@ -160,6 +181,12 @@ inline void* GuPageAllocator::internalAllocate(size_t n)
         Page* page = CreateNewBlock(need);
         if (!page)
             return nullptr;
+        // Mended: in the ring nobody releases these results, so each used to
+        // keep a page until shut-down. A result of the ring is used at once,
+        // and this request is more than a page of later requests, so the
+        // previous large result's page goes now.
+        if (m_bRecycle)
+            ReleaseOversized(keep);
         AppendNewest(page);
         page->liveCount = 1;
         return Carve(page->data, n);
@@ -172,9 +199,13 @@ inline void* GuPageAllocator::internalAllocate(size_t n)
         m_pCurrentStart = m_pCurrentEnd = m_pCursor = nullptr;
         Retire(empty);
     }
-    if (m_bRecycle && m_pNewest) {
+    Page* ring = m_bRecycle ? NewestRingPage() : nullptr;
+    if (ring) {
         // The ring comes round: later carvings overwrite the earlier ones.
-        MakeCurrent(m_pNewest);
+        // It restarts on its own page, never on a page made for a large
+        // result, which would overwrite that result at once and could not
+        // be released with the next one.
+        MakeCurrent(ring);
     } else if (!m_bRecycle && m_pSpare) {
         Page* page = m_pSpare;
         m_pSpare = nullptr;
@@ -268,7 +299,8 @@ void* GuPageAllocator::Reallocate(void* p, size_t n)
         ++m_stats.inPlaceGrowths;
         return p;
     }
-    void* q = internalAllocate(n);
+    // The page being moved from stays until its bytes are copied.
+    void* q = internalAllocate(n, page);
     if (!q)
         return nullptr;
     // In ring mode the new carving may have restarted this very page and

@@ -26,11 +26,15 @@ class GuCriticalSection;
 // Reallocate, Clear and GetBlockCount with its own GuCriticalSection;
 // otherwise one thread at a time may use it. In recycle (ring) mode a full
 // page is restarted from its beginning, so a carving stays intact only
-// until about one page of later requests has been served.
+// until about one page of later requests has been served; a request larger
+// than a page gets a page of its own, which lasts until the next such
+// request.
 // Used in place, never copied.
 class DUVURO_API GuPageAllocator : public GuDynObject {
 public:
-    // The header at the start of every page; the page's data follows it.
+    // The header at the start of every page. The page's data follows it 4
+    // bytes on, so that the address after each carving's prefix is 8-byte
+    // aligned.
     struct GuMemBlockStr {
         uint32_t size;         // data bytes of the page
         GuMemBlockStr* older;  // toward the oldest page of the chain
@@ -136,7 +140,9 @@ private:
     void* AllocateOutOfLine(size_t n, bool zeroFill);
     void DeallocateOutOfLine(void* p);
     GuMemBlockStr* GetBlockFromPtr(const void* p) const;
-    void* internalAllocate(size_t n);
+    // keep: a page that must outlive the request (the one a move copies
+    // from).
+    void* internalAllocate(size_t n, GuMemBlockStr* keep = nullptr);
     // A null page is looked up.
     void internalDeallocate(void* p, GuMemBlockStr* page);
     // A page of dataSize data bytes, not yet in the chain; null when the
@@ -148,6 +154,11 @@ private:
     void MakeCurrent(GuMemBlockStr* page);
     // A page that emptied while not current: kept as the spare, or freed.
     void Retire(GuMemBlockStr* page);
+    // Ring mode: frees the pages made for requests larger than a page,
+    // except keep.
+    void ReleaseOversized(GuMemBlockStr* keep);
+    // Ring mode: the newest page of the page size, or null.
+    GuMemBlockStr* NewestRingPage() const;
 
     Statistics m_stats;
     uint64_t m_nPageSize;

@@ -98,15 +98,6 @@ long long GrowthHeld(int n)
 
 } // namespace
 
-namespace duvuro {
-namespace detail {
-
-void* StringConvAllocate(size_t n) { return GuGetStringConvAllocator()->Allocate(n); }
-void StringConvGiveBack(void* p) { GuGetStringConvAllocator()->Deallocate(p); }
-
-} // namespace detail
-} // namespace duvuro
-
 const GWCHAR GuString::lpszEOL[3] = u"\r\n";
 const GWCHAR GuString::lpwcsEOL[3] = u"\r\n";
 const char GuString::lpstrEOL[3] = "\r\n";

@@ -431,16 +431,4 @@ DUVURO_API GuString operator+(const GuString& a, const GuString& b);
 DUVURO_API GuString operator+(const GuString& a, const GWCHAR* b);
 DUVURO_API GuString operator+(const GWCHAR* a, const GuString& b);
 
-namespace duvuro {
-namespace detail {
-
-// Scratch bytes from the string conversion allocator (GuGetStringConvAllocator):
-// valid until the ring comes round to them again, never freed by the caller.
-// StringConvGiveBack returns the most recent block early.
-void* StringConvAllocate(size_t n);
-void StringConvGiveBack(void* p);
-
-} // namespace detail
-} // namespace duvuro
-
 #endif

@@ -8,6 +8,7 @@
 #include "duvuro/guconv.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gunumber.h"
+#include "duvuro/gupagealloc.h"
 #include "duvuro/gustring.h"
 
 void GuString::Format(const GWCHAR* format, ...)
@@ -82,7 +83,7 @@ void GuString::FormatV(const char* format, va_list args)
         Empty();
         return;
     }
-    char* block = static_cast<char*>(duvuro::detail::StringConvAllocate(size_t(n) + 1));
+    char* block = static_cast<char*>(GuGetStringConvAllocator()->Allocate(size_t(n) + 1));
     if (!block) {
         Empty();
         return;
@@ -90,9 +91,9 @@ void GuString::FormatV(const char* format, va_list args)
     int written = GuVFormatA(block, size_t(n) + 1, format, args);
     if (written > n) {
         // Mended: formatted again into a block that holds the whole text.
-        duvuro::detail::StringConvGiveBack(block);
+        GuGetStringConvAllocator()->Deallocate(block);
         n = written;
-        block = static_cast<char*>(duvuro::detail::StringConvAllocate(size_t(n) + 1));
+        block = static_cast<char*>(GuGetStringConvAllocator()->Allocate(size_t(n) + 1));
         if (!block) {
             Empty();
             return;
@@ -106,7 +107,7 @@ void GuString::FormatV(const char* format, va_list args)
         InitContent(block, size_t(written) + 1);
     else
         Empty();
-    duvuro::detail::StringConvGiveBack(block);
+    GuGetStringConvAllocator()->Deallocate(block);
 }
 
 // ---- floating-point columns ------------------------------------------------------------------------
@@ -363,7 +364,7 @@ GuString GuString::FromUtf32(const unsigned char* bytes, int byteCount, int byte
     const int count = byteCount / 4;
     if (count == 0)
         return r;
-    unsigned* units = static_cast<unsigned*>(duvuro::detail::StringConvAllocate(size_t(count) * sizeof(unsigned)));
+    unsigned* units = static_cast<unsigned*>(GuGetStringConvAllocator()->Allocate(size_t(count) * sizeof(unsigned)));
     if (!units)
         return r;
     const bool big = byteOrder == kBigEndian;
@@ -382,6 +383,6 @@ GuString GuString::FromUtf32(const unsigned char* bytes, int byteCount, int byte
         else
             r.Empty();
     }
-    duvuro::detail::StringConvGiveBack(units);
+    GuGetStringConvAllocator()->Deallocate(units);
     return r;
 }
