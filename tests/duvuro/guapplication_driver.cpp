@@ -8,9 +8,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "duvuro/guapplication.h"
 #include "duvuro/gulogger.h"
+#include "duvuro/gupagealloc.h"
+#include "duvuro/gustring.h"
 #include "duvuro/guvariable.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
@@ -372,9 +376,28 @@ void CreateAndTerminate()
     CHECK_TEXT(app->GetOrganizationName(), u"Org");
     CHECK_TEXT(GuVariableGetValueSimple(u"GU_VERSION_NUMBER"), u"2.0");
     CHECK(GuVariableGetValueSimple(u"GU_HOME_DIR") != nullptr);
+    GuPageAllocator* conv = GuGetStringConvAllocator();
     CHECK(GuApplication::TerminateApplication(app));
     CHECK(DuvUroIsTerminated());
     CHECK(GuApplication::GetCurrentApp() == nullptr);
+    CHECK(GuGetPageAllocatorRegistry()->GetCount() == 0);
+    // The string conversion ring keeps its lock and still serves narrow
+    // copies to several threads at once.
+    CHECK(duvuro::detail::PageAllocatorHasLock(*conv));
+    bool copiesIntact[4] = {true, true, true, true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&copiesIntact, t] {
+            const GuString text(GWCHAR(u'a' + t), 40);
+            const std::string expected(40, char('a' + t));
+            for (int k = 0; k < 2000; ++k)
+                if (expected != text.GetAnsiBuffer())
+                    copiesIntact[t] = false;
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (bool intact : copiesIntact)
+        CHECK(intact);
     // The library does not start again.
     CHECK(DuvUroInitialize());
     CHECK(DuvUroIsTerminated());

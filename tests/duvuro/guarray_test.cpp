@@ -8,38 +8,11 @@
 
 #include "duvuro/gucrtallocator.h"
 #include "duvuro/gustring.h"
+#include "duvuro/test_allocators.h"
 
 namespace {
 
-// A heap policy whose next allocation can be made to fail, and which counts
-// the blocks it has out.
-class RefusingAllocator {
-public:
-    static void* AllocateBytes(size_t size)
-    {
-        if (s_refuse)
-            return nullptr;
-        void* p = GuMemAlloc(size);
-        if (p)
-            ++s_live;
-        return p;
-    }
-    static void DeallocateBytes(void* p)
-    {
-        if (p)
-            --s_live;
-        GuMemFree(p);
-    }
-    static void* ReallocateBytes(void* p, size_t size) { return s_refuse ? nullptr : GuMemRealloc(p, size); }
-
-    static bool s_refuse;
-    static int s_live;
-
-private:
-    RefusingAllocator() = delete;
-};
-bool RefusingAllocator::s_refuse = false;
-int RefusingAllocator::s_live = 0;
+typedef testalloc::CountingAllocator<struct ArrayItems> RefusingAllocator;
 
 typedef GuTemplateArray<GuString, GuCRTAllocator> StringArray;
 

@@ -13,28 +13,16 @@
 #include "duvuro/guerrobj.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/test_files.h"
 
 namespace os = duvuro::os;
+using filetest::Hex;
+using filetest::Str;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::WriteFile;
 
 namespace {
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty())
-            out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::u16string Str(const GWCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
 // The narrow form of a text in the process's ANSI code page, as the
 // platform converts it.
@@ -489,11 +477,7 @@ TEST(GuAsciiFile, BufferThatCannotBeHadFailsTheOpen)
     os::EnvSet(u"DUVURO_ASCII_TEST_CHILD", nullptr);
     os::EnvSet(u"DUVURO_ASCII_TEST_FILE", nullptr);
     ASSERT_NE(child, nullptr);
-    std::string out;
-    char buf[1024];
-    size_t n;
-    while ((n = os::ChildRead(child, buf, sizeof buf)) > 0)
-        out.append(buf, n);
+    const std::string out = ostest::ReadAll(child);
     int code = -1;
     EXPECT_TRUE(os::ChildWait(child, &code));
     os::ChildClose(child);

@@ -9,8 +9,11 @@
 #include "duvuro/gubinfile.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/test_files.h"
 
 namespace os = duvuro::os;
+using filetest::Hex;
+using filetest::Str;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::WriteFile;
@@ -19,19 +22,6 @@ namespace {
 
 typedef GuBinFile::GuFileBinType BinType;
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty())
-            out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::string Bytes(std::initializer_list<int> values)
 {
     std::string s;
@@ -39,8 +29,6 @@ std::string Bytes(std::initializer_list<int> values)
         s.push_back(char(v));
     return s;
 }
-
-std::u16string Str(const GWCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
 } // namespace
 

@@ -47,9 +47,9 @@ TEST(GuConvLegality, ReferenceTest)
         {"\xF0\x8F\xBF\xBF", 4, false}, // overlong after F0
         {"\xF4\x8F\xBF\xBF", 4, true},
         {"\xF4\x90\x80\x80", 4, false}, // above U+10FFFF after F4
-        {"\xEDA\x80", 3, false},         // an ASCII byte is never a continuation,
-        {"\xF4A\x80\x80", 4, false},     // after ED and F4 neither
-        {"\xEDA", 2, false},
+        {"\xED" "A\x80", 3, false},      // an ASCII byte is never a continuation,
+        {"\xF4" "A\x80\x80", 4, false},  // after ED and F4 neither
+        {"\xED" "A", 2, false},
         {"\xF8\x88\x80\x80\x80", 5, false},
         {"", 0, false},
     };
@@ -309,6 +309,38 @@ std::u32string Values(std::initializer_list<unsigned> list)
 
 const unsigned* U32(const std::u32string& s) { return reinterpret_cast<const unsigned*>(s.data()); }
 
+// A run of a member over the whole source into a target of `room` units
+// with a spare one behind it; the units written go to *written.
+typedef std::function<int(size_t room, size_t* written)> FitRun;
+
+template <typename From, typename To, typename Call>
+FitRun FitInto(const From* source, size_t size, Call call)
+{
+    return [=](size_t room, size_t* n) {
+        std::vector<To> out(room + 1);
+        const From* s = source;
+        To* t = out.data();
+        int r = call(&s, source + size, &t, out.data() + room);
+        *n = size_t(t - out.data());
+        return r;
+    };
+}
+
+template <typename From, typename To>
+FitRun Fit(int (*member)(const From**, const From*, To**, To*), const From* source, size_t size)
+{
+    return FitInto<From, To>(source, size, member);
+}
+
+// Members with a mode run leniently.
+template <typename From, typename To>
+FitRun Fit(int (*member)(const From**, const From*, To**, To*, int), const From* source, size_t size)
+{
+    return FitInto<From, To>(source, size, [member](const From** s, const From* se, To** t, To* te) {
+        return member(s, se, t, te, GuLenientConversion);
+    });
+}
+
 } // namespace
 
 TEST(GuConvDetectBom, EveryMark)
@@ -533,139 +565,22 @@ TEST(GuConvTargets, ExactFit)
     struct Row {
         const char* name;
         int exactResult;
-        std::function<int(size_t room, size_t* written)> run;
+        FitRun run;
         size_t exact;
     } rows[] = {
-        {"AnsiToUTF16", GuTargetExhausted,
-         [&](size_t room, size_t* n) {
-             std::vector<GWCHAR> out(room + 1);
-             const char* s = ansi.data();
-             GWCHAR* t = out.data();
-             int r = GuConvertAnsiToUTF16(&s, s + ansi.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         4},
-        {"AnsiToUTF32", GuTargetExhausted,
-         [&](size_t room, size_t* n) {
-             std::vector<unsigned> out(room + 1);
-             const char* s = ansi.data();
-             unsigned* t = out.data();
-             int r = GuConvertAnsiToUTF32(&s, s + ansi.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         4},
-        {"AnsiToUTF8", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<char> out(room + 1);
-             const char* s = ansi.data();
-             char* t = out.data();
-             int r = GuConvertAnsiToUTF8(&s, s + ansi.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         5},
-        {"AnsiToAnsi", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<char> out(room + 1);
-             const char* s = ansi.data();
-             char* t = out.data();
-             int r = GuConvertAnsiToAnsi(&s, s + ansi.size(), &t, out.data() + room);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         5},
-        {"UTF8ToUTF16", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<GWCHAR> out(room + 1);
-             const char* s = ansi.data();
-             GWCHAR* t = out.data();
-             int r = GuConvertUTF8ToUTF16(&s, s + ansi.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         4},
-        {"UTF8ToUTF32", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<unsigned> out(room + 1);
-             const char* s = ansi.data();
-             unsigned* t = out.data();
-             int r = GuConvertUTF8ToUTF32(&s, s + ansi.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         4},
-        {"UTF16ToUTF8", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<char> out(room + 1);
-             const GWCHAR* s = wide.data();
-             char* t = out.data();
-             int r = GuConvertUTF16ToUTF8(&s, s + wide.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         9},
-        {"UTF16ToAnsi", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<char> out(room + 1);
-             const GWCHAR* s = wide.data();
-             char* t = out.data();
-             int r = GuConvertUTF16ToAnsi(&s, s + wide.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         8},
-        {"UTF16ToUTF32", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<unsigned> out(room + 1);
-             const GWCHAR* s = wide.data();
-             unsigned* t = out.data();
-             int r = GuConvertUTF16ToUTF32(&s, s + wide.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         5},
-        {"UTF32ToUTF16", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<GWCHAR> out(room + 1);
-             const unsigned* s = U32(values);
-             GWCHAR* t = out.data();
-             int r = GuConvertUTF32ToUTF16(&s, s + values.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         4},
-        {"UTF32ToUTF8", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<char> out(room + 1);
-             const unsigned* s = U32(values);
-             char* t = out.data();
-             int r = GuConvertUTF32ToUTF8(&s, s + values.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         7},
-        {"UTF8ToAnsi", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<char> out(room + 1);
-             const char* s = ansi.data();
-             char* t = out.data();
-             int r = GuConvertUTF8ToAnsi(&s, s + ansi.size(), &t, out.data() + room);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         4},
-        {"UTF32ToAnsi", GuConversionOK,
-         [&](size_t room, size_t* n) {
-             std::vector<char> out(room + 1);
-             const unsigned* s = U32(values);
-             char* t = out.data();
-             int r = GuConvertUTF32ToAnsi(&s, s + values.size(), &t, out.data() + room, GuLenientConversion);
-             *n = size_t(t - out.data());
-             return r;
-         },
-         6},
+        {"AnsiToUTF16", GuTargetExhausted, Fit(GuConvertAnsiToUTF16, ansi.data(), ansi.size()), 4},
+        {"AnsiToUTF32", GuTargetExhausted, Fit(GuConvertAnsiToUTF32, ansi.data(), ansi.size()), 4},
+        {"AnsiToUTF8", GuConversionOK, Fit(GuConvertAnsiToUTF8, ansi.data(), ansi.size()), 5},
+        {"AnsiToAnsi", GuConversionOK, Fit(GuConvertAnsiToAnsi, ansi.data(), ansi.size()), 5},
+        {"UTF8ToUTF16", GuConversionOK, Fit(GuConvertUTF8ToUTF16, ansi.data(), ansi.size()), 4},
+        {"UTF8ToUTF32", GuConversionOK, Fit(GuConvertUTF8ToUTF32, ansi.data(), ansi.size()), 4},
+        {"UTF16ToUTF8", GuConversionOK, Fit(GuConvertUTF16ToUTF8, wide.data(), wide.size()), 9},
+        {"UTF16ToAnsi", GuConversionOK, Fit(GuConvertUTF16ToAnsi, wide.data(), wide.size()), 8},
+        {"UTF16ToUTF32", GuConversionOK, Fit(GuConvertUTF16ToUTF32, wide.data(), wide.size()), 5},
+        {"UTF32ToUTF16", GuConversionOK, Fit(GuConvertUTF32ToUTF16, U32(values), values.size()), 4},
+        {"UTF32ToUTF8", GuConversionOK, Fit(GuConvertUTF32ToUTF8, U32(values), values.size()), 7},
+        {"UTF8ToAnsi", GuConversionOK, Fit(GuConvertUTF8ToAnsi, ansi.data(), ansi.size()), 4},
+        {"UTF32ToAnsi", GuConversionOK, Fit(GuConvertUTF32ToAnsi, U32(values), values.size()), 6},
     };
     for (const Row& r : rows) {
         size_t written = 0;

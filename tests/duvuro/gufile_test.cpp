@@ -16,8 +16,10 @@
 #include "duvuro/gufile.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/test_files.h"
 
 namespace os = duvuro::os;
+using filetest::Str;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::WriteFile;
@@ -29,8 +31,6 @@ const Action kNone = GuFile::GuFileActionNone;
 const Action kRead = GuFile::GuFileActionRead;
 const Action kWrite = GuFile::GuFileActionWrite;
 const Action kUpdate = GuFile::GuFileActionReadWrite;
-
-std::u16string Str(const GWCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
 std::string LastErrorMessage()
 {
@@ -693,11 +693,7 @@ TEST(GuFile, SafeReplaceSurvivesAFullDisk)
         os::EnvSet(u"DUVURO_FILE_TEST_CHILD", nullptr);
         os::EnvSet(u"DUVURO_FILE_TEST_DIR", nullptr);
         ASSERT_NE(child, nullptr) << "row " << i;
-        std::string out;
-        char buf[4096];
-        size_t n;
-        while ((n = os::ChildRead(child, buf, sizeof buf)) > 0)
-            out.append(buf, n);
+        const std::string out = ostest::ReadAll(child);
         int code = -1;
         EXPECT_TRUE(os::ChildWait(child, &code)) << "row " << i;
         os::ChildClose(child);

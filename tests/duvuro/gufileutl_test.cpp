@@ -2,7 +2,6 @@
 // absolute forms, path equality, free names, and what it does on disk.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "duvuro/guvariablemanager.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/test_files.h"
+#include "duvuro/test_variables.h"
 
 #ifndef _WIN32
 #include <filesystem>
@@ -20,9 +21,11 @@
 #endif
 
 namespace os = duvuro::os;
+using filetest::SortedNames;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::WriteFile;
+using vartest::ScopedManager;
 
 namespace {
 
@@ -30,17 +33,6 @@ typedef std::u16string U;
 
 U Text(const GWCHAR* text) { return U(text ? text : u"<null>"); }
 U Text(const GuString& text) { return U(static_cast<const GWCHAR*>(text)); }
-
-std::vector<U> Names(const U& folder)
-{
-    std::vector<os::FolderEntry> entries;
-    std::vector<U> names;
-    os::FolderList(folder.c_str(), &entries);
-    for (const os::FolderEntry& e : entries)
-        names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs a body with the current folder changed, and changes back.
 class InFolder {
@@ -56,18 +48,6 @@ public:
 private:
     U saved_;
     bool changed_ = false;
-};
-
-// The variable store the path functions expand with, for the length of a
-// test, so that no default application is built.
-class ScopedVariables {
-public:
-    ScopedVariables() { duvuro::detail::SetVariableManagerForTesting(&manager_); }
-    ~ScopedVariables() { duvuro::detail::SetVariableManagerForTesting(nullptr); }
-    GuVariableManager* operator->() { return &manager_; }
-
-private:
-    GuVariableManager manager_;
 };
 
 #ifdef _WIN32
@@ -348,7 +328,7 @@ TEST(GuFileUtlRelative, GetAbsolutePath)
 // not where they are case-blind (Windows).
 TEST(GuFileUtlEquality, AreSamePath)
 {
-    ScopedVariables variables;
+    ScopedManager variables;
     variables->AddVariable(u"GU_TEST_BASE", uR"(C:\base)", 0);
     struct Row {
         const GWCHAR* a;
@@ -418,7 +398,7 @@ TEST(GuFileUtlMisc, AbbreviateAndNames)
 
 TEST(GuFileUtlMisc, ReplaceEnvironmentVariables)
 {
-    ScopedVariables variables;
+    ScopedManager variables;
     variables->AddVariable(u"GU_TEST_LOGS", u"C:/logs/./app", 0);
     struct Row {
         const GWCHAR* path;
@@ -470,7 +450,7 @@ TEST(GuFileUtlDisk, CreateAndRemoveFolders)
     GuFileUtl folder(deep.c_str(), true);
     EXPECT_TRUE(folder.CreateDir());
     EXPECT_TRUE(GuPathDirectoryExistsW(deep.c_str()));
-    EXPECT_TRUE(Names(elsewhere.Path()).empty());
+    EXPECT_TRUE(SortedNames(elsewhere.Path()).empty());
     EXPECT_TRUE(folder.CreateDir()); // already there
     // A relative path grows in the current folder.
     EXPECT_TRUE(GuFileUtl::CreateADirectory(uR"(rel\deeper)"));
@@ -527,7 +507,7 @@ TEST(GuFileUtlDisk, CopyIn)
     EXPECT_EQ(ReadFile(tmp / u"target.bin"), "target");
     EXPECT_FALSE(file.CopyIn((tmp / uR"(nodir\x.bin)").c_str()));
     std::vector<U> expected = {u"new.bin", u"old.bin", u"src.bin", u"target.bin"};
-    EXPECT_EQ(Names(tmp.Path()), expected); // no copy left behind
+    EXPECT_EQ(SortedNames(tmp.Path()), expected); // no copy left behind
 }
 
 TEST(GuFileUtlDisk, RenameNeverReplaces)

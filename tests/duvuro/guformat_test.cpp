@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "duvuro/gustring.h"
+
 using namespace std::literals;
 
 namespace {
@@ -94,8 +96,11 @@ int EstimateWide(const GWCHAR* format, ...)
 constexpr size_t kBuf = 2048;
 constexpr GWCHAR kUntouched = 0x7F7F;
 
+std::u16string Text(const GuString& s) { return std::u16string(static_cast<const GWCHAR*>(s), size_t(s.GetLength())); }
+
 // One run of a row in one width: what was written, the returned length, the
-// estimate for the same arguments, and the guards around the room.
+// estimate for the same arguments, the guards around the room, and what a
+// string formatted with the same arguments holds.
 struct FormatRun {
     bool wide = false;
     size_t room = kBuf - 16;
@@ -105,6 +110,12 @@ struct FormatRun {
     int estimate = 0;
     bool terminated = false;
     bool overrun = false; // a unit at or after the room was changed
+    // GuString::Format into an empty string and into one with a block of
+    // its own, and what both should hold: the formatter's text (decoded by
+    // the narrow rule for a narrow format). Not set for a narrow text with
+    // a zero byte, which decoding ends.
+    bool viaString = false;
+    std::u16string intoEmpty, intoHeld, expectedString;
 
     template <class... A>
     void operator()(const char* format, A... args)
@@ -119,6 +130,13 @@ struct FormatRun {
             text.assign(buf, n);
             terminated = room == 0 || buf[n] == 0;
             overrun = std::any_of(buf + room, buf + kBuf, [](GWCHAR c) { return c != kUntouched; });
+            GuString empty, held(u"a text with a block of its own");
+            empty.Format(f.c_str(), ForWide(args)...);
+            held.Format(f.c_str(), ForWide(args)...);
+            intoEmpty = Text(empty);
+            intoHeld = Text(held);
+            expectedString = text;
+            viaString = true;
         } else {
             char buf[kBuf];
             std::fill(buf, buf + kBuf, char(0x7F));
@@ -128,6 +146,16 @@ struct FormatRun {
             narrow.assign(buf, n);
             terminated = room == 0 || buf[n] == 0;
             overrun = std::any_of(buf + room, buf + kBuf, [](char c) { return c != 0x7F; });
+            viaString = narrow.find('\0') == std::string::npos;
+            if (viaString) {
+                GuString empty, held(u"a text with a block of its own"), decoded;
+                empty.Format(format, ForNarrow(args)...);
+                held.Format(format, ForNarrow(args)...);
+                decoded.InitContent(narrow.c_str(), 0);
+                intoEmpty = Text(empty);
+                intoHeld = Text(held);
+                expectedString = Text(decoded);
+            }
         }
     }
 
@@ -171,13 +199,17 @@ struct NarrowRow {
     NarrowRow { fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
 
 // The checks every formatting row gets: text, length, termination, nothing
-// past the room, and an estimate that would have sized a buffer for it.
+// past the room, and a string formatted with it that holds the whole text,
+// also where the text is longer than the estimate.
 void CheckRun(const FormatRun& r, size_t expectedLength, const std::string& where)
 {
     EXPECT_EQ(r.length, int(expectedLength)) << where;
     EXPECT_TRUE(r.terminated) << where;
     EXPECT_FALSE(r.overrun) << where;
-    EXPECT_GE(r.estimate, r.length) << where << " (estimate too small)";
+    if (r.viaString) {
+        EXPECT_EQ(r.intoEmpty, r.expectedString) << where << " (GuString::Format): got \"" << Show(r.intoEmpty) << "\"";
+        EXPECT_EQ(r.intoHeld, r.expectedString) << where << " (GuString::Format, own block)";
+    }
 }
 
 template <size_t N>
@@ -474,6 +506,15 @@ TEST(GuFormat, BoundedTextsNeedNoTerminator)
     EXPECT_EQ(std::u16string(w), u"x\u20ACy|ab\u00E9");
     EXPECT_EQ(GuFormatW(w, 64, u"%*.*hs|", 6, 4, narrow.get()), 7);
     EXPECT_EQ(std::u16string(w), u"   ab\u00E9|");
+    // The estimate measures them no further than their precisions either.
+    EXPECT_EQ(EstimateNarrow("%.*s|%.*ls", 4, narrow.get(), 3, wide.get()), 4 + 1 + 3);
+    EXPECT_EQ(EstimateWide(u"%.*s|%.*hs", 3, wide.get(), 4, narrow.get()), 3 + 1 + 4);
+    EXPECT_EQ(EstimateWide(u"%*.*hs|", 6, 4, narrow.get()), 6 + 1);
+    GuString s;
+    s.Format("%.*s|%.*ls", 4, narrow.get(), 3, wide.get());
+    EXPECT_EQ(Text(s), u"ab\u00E9|x");
+    s.Format(u"%.*s|%.*hs", 3, wide.get(), 4, narrow.get());
+    EXPECT_EQ(Text(s), u"x\u20ACy|ab\u00E9");
 }
 
 TEST(GuFormat, RefusedFormats)
@@ -595,25 +636,44 @@ TEST(GuFormat, Estimate)
         EROW("", 0, 0, 0),
         EROW("abc|100%%", 8, 8, 0),
         EROW("abc%", 3, 3, 0),
-        EROW("[%5s|%.2s|%.10s|%s]", 16, 16, NATIVE("ab"), NATIVE("abcdef"), NATIVE("abc"),
+        // A text counts its length, at least 1, bounded by its precision and
+        // widened to its width; a null text counts 6.
+        EROW("[%5s|%.2s|%.10s|%s|%.0s]", 17, 17, NATIVE("ab"), NATIVE("abcdef"), NATIVE("abc"), NATIVE(""),
              NATIVE("")),
-        EROW("%s|%.3s", 6 + 1 + 3, 10, kNullNative, kNullNative),
+        EROW("%s|%.3s|%.9s", 6 + 1 + 3 + 1 + 6, 17, kNullNative, kNullNative, kNullNative),
         EROW("[%*s|%.*s]", 14, 14, 10, NATIVE("ab"), 1, NATIVE("abcdef")),
-        EROW("%c|%5c", 2 + 1 + 5, 8, 'x', 'y'),
-        EROW("%#x|%10.40d", 34 + 1 + 50, 85, 255, 1),
+        // Texts of the other width count their own units.
+        EROW("%hs|%ls|%S", 3 + 1 + 3 + 1 + 2, 10, "abc", u"abc", OTHER("ab")),
+        EROW("%ls|%hs", 2 + 1 + 6, 9, u"\u4E2D\u6587", "\xE4\xB8\xAD\xE6\x96\x87"),
+        // Characters count 2 of either width, widened to the width.
+        EROW("%c|%5c|%lc|%C|%hc", 2 + 1 + 5 + 1 + 2 + 1 + 2 + 1 + 2, 17, 'x', 'y', u'z', 'w', 'v'),
+        // Integers and pointers: width plus precision, at least 32; each '#' 2.
+        EROW("%#x|%10.40d|%.40u|%40p", 34 + 1 + 50 + 1 + 40 + 1 + 40, 167, 255, 1, 2u,
+             static_cast<void*>(nullptr)),
         EROW("%e|%g|%p|%n", 128 + 1 + 128 + 1 + 32 + 1 + 0, 291, 1.0, 1.0, static_cast<void*>(nullptr), &s_count),
-        // Star arguments are consumed before the conversion's own.
+        // e and g: width plus precision, at least 128; f: precision + 312,
+        // whatever the width; a, A and F: 16.
+        EROW("%+.40d|%.200e|%a", 40 + 1 + 200 + 1 + 16, 258, 1, 1.0, 1.0),
+        EROW("%100.50g|%500.2f|%500a|%.30A", 150 + 1 + 314 + 1 + 16 + 1 + 16, 499, 1.0, 1.0, 1.0, 1.0),
+        // Star arguments are consumed before the conversion's own; a
+        // negative star width is a '-' flag and its magnitude, a negative
+        // star precision none.
         EROW("%d %s", 32 + 1 + 4, 37, 1, NATIVE("abcd")),
         EROW("%*d%s|%.*f%s", 32 + 3 + 1 + 314 + 2, 352, 5, 1, NATIVE("abc"), 2, 1.0, NATIVE("ab")),
+        EROW("%*s|%.*s|%*.*e", 10 + 1 + 6 + 1 + 128, 146, -10, NATIVE("ab"), -1, NATIVE("abcdef"), -20, -5, 1.0),
+        // Every argument is read with its conversion's type and size
+        // prefix: the text after them is still found.
         EROW("%lld %Lf %zu %s", 32 + 1 + 312 + 1 + 32 + 1 + 3, 382, 1LL, 1.0L, size_t(2), NATIVE("xyz")),
-        EROW("%hs|%ls", 3 + 1 + 9, 3 + 1 + 3, "abc", u"abc"),
-        EROW("%S|%lc|%C|%hc", 6 + 1 + 3 + 1 + 3 + 1 + 2, 2 + 1 + 2 + 1 + 2 + 1 + 2, OTHER("ab"), 'x', 'y', 'z'),
-        // Counts raised to what the formatter can write.
-        EROW("%*s|%.*s", 10 + 1 + 6, 17, -10, NATIVE("ab"), -1, NATIVE("abcdef")),
-        EROW("%+.40d|%.200e|%a", 41 + 1 + 216 + 1 + 128, 387, 1, 1.0, 1.0),
-        EROW("%F|%500f", 312 + 1 + 500, 813, 1.0, 1.0),
+        EROW("%hhd|%I64x|%I32u|%jd|%td|%Le|%s", 32 * 5 + 128 + 6 + 2, 296, 1, uint64_t(2), 3u, intmax_t(4),
+             ptrdiff_t(5), 6.0L, NATIVE("ab")),
+        // F is the fixed conversion (it reads a double), not a size prefix:
+        // %Fd is F and a d.
+        EROW("%F|%500f|%s", 16 + 1 + 312 + 1 + 3, 333, 1.0, 1.0, NATIVE("abc")),
+        EROW("%Fd%s%Ff%s", 16 + 1 + 2 + 16 + 1 + 1, 37, 1.0, NATIVE("ab"), 2.0, NATIVE("c")),
         // The walk stops where the formatter refuses the format.
         EROW("ab%k%s", 2 + 16, 18, NATIVE("abc")),
+        EROW("ab%Nd%s", 2 + 16, 18, 1, NATIVE("abc")),
+        EROW("ab%5%%s", 2 + 16 + 3, 21, NATIVE("abc")),
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         for (bool wide : {false, true}) {
@@ -625,6 +685,99 @@ TEST(GuFormat, Estimate)
         }
     }
     EXPECT_EQ(EstimateNarrow(nullptr), 0);
+    EXPECT_EQ(EstimateWide(nullptr), 0);
+    // The largest star width counts without wrapping; the sum stops at INT_MAX.
+    EXPECT_EQ(EstimateNarrow("%*d", INT_MIN, 1), INT_MAX);
+    EXPECT_EQ(EstimateWide(u"%*s|%.*f", INT_MAX, u"a", INT_MAX, 1.0), INT_MAX);
+}
+
+// The estimate counts what a conversion usually writes; a string formatted
+// from a longer text grows and formats again, in both widths, into an empty
+// string and into one with a block of its own.
+TEST(GuFormat, StringHoldsTextsBeyondTheEstimate)
+{
+    const std::u16string cjk = u"\u4E2D\u6587\u5B57";
+    std::u16string longCjk;
+    for (int i = 0; i < 1000; ++i)
+        longCjk += cjk;
+    static const GWCHAR* s_longCjk;
+    s_longCjk = longCjk.c_str();
+    struct StringRow {
+        const char* format;
+        std::u16string expected;
+        bool beyondInWide; // longer than the estimate in a wide format too
+        void (*call)(FormatRun&);
+    };
+#define SROW(fmt, expected, beyondInWide, ...) \
+    StringRow { fmt, expected, beyondInWide, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+    const StringRow rows[] = {
+        SROW("%500.2f", std::u16string(496, u' ') + u"1.50", true, 1.5),
+        SROW("%.200e", u"1." + std::u16string(200, u'0') + u"e+00", true, 1.0),
+        SROW("%a", u"0x1.0000000000000p+0", true, 1.0),
+        SROW("%F", u"100000000000000000000.000000", true, 1e20),
+        SROW("%-300a|", u"0x1.0000000000000p+0" + std::u16string(280, u' ') + u"|", true, 1.0),
+        // A wide text or character in a narrow format: up to three bytes a
+        // unit, decoded back.
+        SROW("%ls", cjk, false, u"\u4E2D\u6587\u5B57"),
+        SROW("<%ls>", u"<" + longCjk + u">", false, s_longCjk),
+        SROW("%lc", u"\u20AC", false, u'\u20AC'),
+    };
+#undef SROW
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        for (bool wide : {false, true}) {
+            const std::string where =
+                "row " + std::to_string(i) + " \"" + rows[i].format + "\"" + (wide ? " (wide)" : " (narrow)");
+            FormatRun r;
+            r.wide = wide;
+            r.room = 0; // the strings alone
+            rows[i].call(r);
+            if (!wide || rows[i].beyondInWide) {
+                EXPECT_LT(r.estimate, r.length) << where;
+            }
+            ASSERT_TRUE(r.viaString) << where;
+            EXPECT_EQ(r.intoEmpty, rows[i].expected) << where << ": got \"" << Show(r.intoEmpty) << "\"";
+            EXPECT_EQ(r.intoHeld, rows[i].expected) << where << " (own block)";
+        }
+    }
+}
+
+// Formats read alike when the formatter takes the same arguments from them:
+// {a, b, alike}, run in both widths.
+TEST(GuFormat, FormatsReadAlike)
+{
+    struct AlikeRow {
+        const char* a;
+        const char* b;
+        bool alike;
+    } rows[] = {
+        {"%d : Unsupported error code", "Code %d non pris en charge", true},
+        {"[%5d|%-s|%#.3x]", "(%d; %10.2s; %x)", true},
+        {"%d%% done", "%d done", true},     // %% reads nothing
+        {"%d", "%d%5%", true},              // nor does a % after a width
+        {"plain", "", true},
+        {"%d", "%s", false},
+        {"%d", "%ld", false},
+        {"%lld", "%I64d", false},
+        {"%hs", "%S", false},
+        {"%s=%d", "%d=%s", false},          // the order counts
+        {"%d of %d", "%d", false},
+        {"%d", "%d %s", false},
+        {"%d", "", false},
+        {"%*d", "%d", false},
+        {"%*s %d", "%s %*d", false},        // and the place of each star
+        {"%.*f", "%*f", false},
+        {"%d", "%d%*%", false},             // a star reads, even before a %
+        {"%d", "%d%", false},               // a format cut inside a conversion
+        {"%s%y", "%s%y", true},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(duvuro::detail::FormatsReadAlike(rows[i].a, rows[i].b), rows[i].alike) << "row " << i;
+        EXPECT_EQ(duvuro::detail::FormatsReadAlike(rows[i].b, rows[i].a), rows[i].alike) << "row " << i;
+        EXPECT_EQ(duvuro::detail::FormatsReadAlike(Widen(rows[i].a).c_str(), Widen(rows[i].b).c_str()), rows[i].alike)
+            << "row " << i << " (wide)";
+    }
+    EXPECT_TRUE(duvuro::detail::FormatsReadAlike(static_cast<const char*>(nullptr), nullptr));
+    EXPECT_FALSE(duvuro::detail::FormatsReadAlike(static_cast<const GWCHAR*>(nullptr), u""));
 }
 
 // A string estimates and formats with one argument list, and may format again.

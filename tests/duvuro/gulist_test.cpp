@@ -7,36 +7,11 @@
 #include <vector>
 
 #include "duvuro/gucrtallocator.h"
-#include "duvuro/gumem.h"
+#include "duvuro/test_allocators.h"
 
 namespace {
 
-// A heap policy that can refuse and counts the blocks it has out.
-class CountingAllocator {
-public:
-    static void* AllocateBytes(size_t size)
-    {
-        if (s_refuse)
-            return nullptr;
-        ++s_live;
-        return GuMemAlloc(size);
-    }
-    static void DeallocateBytes(void* p)
-    {
-        if (p)
-            --s_live;
-        GuMemFree(p);
-    }
-    static void* ReallocateBytes(void* p, size_t size) { return GuMemRealloc(p, size); }
-
-    static bool s_refuse;
-    static int s_live;
-
-private:
-    CountingAllocator() = delete;
-};
-bool CountingAllocator::s_refuse = false;
-int CountingAllocator::s_live = 0;
+typedef testalloc::CountingAllocator<struct ListBlocks> CountingAllocator;
 
 typedef GuTList<int, CountingAllocator> IntList;
 

@@ -29,6 +29,38 @@ int PageIndex(const GuPageAllocator& a, const void* p)
 
 uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
+// Four threads carve, fill, check and release concurrently; false when a
+// thread found its bytes overwritten by another's.
+bool CarvingsStayApart(GuPageAllocator& a)
+{
+    std::vector<std::thread> threads;
+    bool intact[4] = {true, true, true, true};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&a, &intact, t] {
+            std::vector<unsigned char*> held;
+            for (int k = 0; k < 4000; ++k) {
+                const size_t n = 1 + size_t(k % 50);
+                unsigned char* p = static_cast<unsigned char*>(a.Allocate(n));
+                if (!p)
+                    continue;
+                std::memset(p, t + 1, n);
+                held.push_back(p);
+                if (k % 3 == 0) {
+                    a.Deallocate(held.front());
+                    held.erase(held.begin());
+                }
+            }
+            for (unsigned char* p : held)
+                if (p[0] != t + 1)
+                    intact[t] = false;
+            for (unsigned char* p : held)
+                a.Deallocate(p);
+        });
+    for (std::thread& th : threads)
+        th.join();
+    return intact[0] && intact[1] && intact[2] && intact[3];
+}
+
 } // namespace
 
 // Requests take their size plus a 4-byte prefix, rounded up to 8 bytes; a
@@ -64,9 +96,11 @@ TEST(GuPageAllocator, PageFilling)
             EXPECT_EQ(PageIndex(a, ps[k]), r.pages[k]) << "row " << i << " carving " << k;
         EXPECT_EQ(a.GetBlockCount(), r.pageCount) << "row " << i;
         // Carvings of one page follow each other without overlapping.
-        for (size_t k = 1; k < ps.size(); ++k)
-            if (r.pages[k] == r.pages[k - 1])
+        for (size_t k = 1; k < ps.size(); ++k) {
+            if (r.pages[k] == r.pages[k - 1]) {
                 EXPECT_GE(Address(ps[k]) - Address(ps[k - 1]), r.sizes[k - 1] + 4) << "row " << i;
+            }
+        }
         ++i;
     }
 }
@@ -340,8 +374,10 @@ TEST(GuPageAllocator, Clear)
     EXPECT_FALSE(a.IsManaged(p));
     EXPECT_EQ(a.GetFirstBlock(), nullptr);
     EXPECT_EQ(a.Clear(), 0);
+    EXPECT_TRUE(duvuro::detail::PageAllocatorHasLock(a));
     // Without its lock the allocator still serves.
     EXPECT_EQ(a.Clear(true), 0);
+    EXPECT_FALSE(duvuro::detail::PageAllocatorHasLock(a));
     EXPECT_NE(a.Allocate(8), nullptr);
     EXPECT_EQ(a.GetBlockCount(), 1u);
     EXPECT_EQ(a.GetBlockSize(), 64u);
@@ -351,38 +387,14 @@ TEST(GuPageAllocator, Clear)
 TEST(GuPageAllocator, ThreadSafeCarvingsStayApart)
 {
     GuPageAllocator a(4096, true);
-    std::vector<std::thread> threads;
-    bool intact[4] = {true, true, true, true};
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&a, &intact, t] {
-            std::vector<unsigned char*> held;
-            for (int k = 0; k < 4000; ++k) {
-                const size_t n = 1 + size_t(k % 50);
-                unsigned char* p = static_cast<unsigned char*>(a.Allocate(n));
-                if (!p)
-                    continue;
-                std::memset(p, t + 1, n);
-                held.push_back(p);
-                if (k % 3 == 0) {
-                    a.Deallocate(held.front());
-                    held.erase(held.begin());
-                }
-            }
-            for (unsigned char* p : held)
-                if (p[0] != t + 1)
-                    intact[t] = false;
-            for (unsigned char* p : held)
-                a.Deallocate(p);
-        });
-    for (std::thread& th : threads)
-        th.join();
-    for (int t = 0; t < 4; ++t)
-        EXPECT_TRUE(intact[t]) << "thread " << t;
+    EXPECT_TRUE(CarvingsStayApart(a));
     EXPECT_LE(a.GetBlockCount(), 1u);
 }
 
-// Registered allocators are cleared together with their locks by the
-// library's shut-down and serve requests afterwards.
+// The library's shut-down frees the pages of the registered allocators and
+// empties the registry; the allocators keep the locks they were built with
+// (other threads may still be in them) and serve requests afterwards, from
+// several threads at once.
 TEST(GuPageAllocatorRegistry, RegisterAndClear)
 {
     GuPageAllocatorList* registry = GuGetPageAllocatorRegistry();
@@ -411,12 +423,20 @@ TEST(GuPageAllocatorRegistry, RegisterAndClear)
     mine.Allocate(60);
     mine.Allocate(60);
     other.Allocate(8);
+    conv->Allocate(8);
     duvuro::detail::ClearRegisteredPageAllocators();
     EXPECT_EQ(registry->GetCount(), 0u);
     EXPECT_EQ(mine.GetBlockCount(), 0u);
     EXPECT_EQ(other.GetBlockCount(), 0u);
+    EXPECT_EQ(conv->GetBlockCount(), 0u);
+    EXPECT_TRUE(duvuro::detail::PageAllocatorHasLock(mine));
+    EXPECT_TRUE(duvuro::detail::PageAllocatorHasLock(*conv));
+    EXPECT_FALSE(duvuro::detail::PageAllocatorHasLock(other));
+    EXPECT_FALSE(duvuro::detail::PageAllocatorHasLock(*str));
     EXPECT_NE(mine.Allocate(8), nullptr);
-    EXPECT_NE(conv->Allocate(8), nullptr);
+    EXPECT_NE(other.Allocate(8), nullptr);
+    EXPECT_TRUE(CarvingsStayApart(mine));
+    EXPECT_TRUE(CarvingsStayApart(*conv));
 }
 
 // Narrow copies larger than a ring page do not pile up in the conversion

@@ -7,8 +7,10 @@
 #include "duvuro/gupath.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/test_files.h"
 
 namespace os = duvuro::os;
+using filetest::SortedNames;
 using ostest::TempFolder;
 using ostest::WriteFile;
 using ostest::ReadFile;
@@ -700,17 +702,6 @@ namespace {
 // Windows, '\' on POSIX.
 U RootOf(const U& path) { return GuPathIsDriveNameW(path.c_str()) ? path.substr(0, 3) : U(u"\\"); }
 
-std::vector<U> Names(const U& folder)
-{
-    std::vector<os::FolderEntry> entries;
-    std::vector<U> names;
-    os::FolderList(folder.c_str(), &entries);
-    for (const os::FolderEntry& e : entries)
-        names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 TEST(GuPathFileSystem, Existence)
@@ -775,7 +766,7 @@ TEST(GuPathFileSystem, WriteAccess)
     EXPECT_FALSE(GuPathDirectoryHasWriteAccessW(nullptr));
     EXPECT_FALSE(GuPathFileHasWriteAccessW(nullptr));
     // No probe file is left behind.
-    EXPECT_EQ(Names(tmp.Path()), std::vector<U>{u"f.txt"});
+    EXPECT_EQ(SortedNames(tmp.Path()), std::vector<U>{u"f.txt"});
 }
 
 TEST(GuPathFileSystem, ReadOnlyFile)
@@ -802,7 +793,7 @@ TEST(GuPathFileSystem, ProbeKeepsAUsersFile)
     EXPECT_TRUE(GuPathDirectoryHasWriteAccessW(tmp.Path().c_str()));
     EXPECT_TRUE(GuPathFileHasWriteAccessW((tmp / u"new.txt").c_str()));
     EXPECT_EQ(ReadFile(own), "mine");
-    EXPECT_EQ(Names(tmp.Path()), std::vector<U>{u".gutf_check"});
+    EXPECT_EQ(SortedNames(tmp.Path()), std::vector<U>{u".gutf_check"});
 }
 
 TEST(GuPathFileSystem, NamesInTheCurrentFolder)

@@ -6,31 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "duvuro/gumem.h"
+#include "duvuro/test_allocators.h"
 
 namespace {
 
 // Counts the item blocks it has out.
-class ItemAllocator {
-public:
-    static void* AllocateBytes(size_t size)
-    {
-        ++s_live;
-        return GuMemAlloc(size);
-    }
-    static void DeallocateBytes(void* p)
-    {
-        if (p)
-            --s_live;
-        GuMemFree(p);
-    }
-    static void* ReallocateBytes(void* p, size_t size) { return GuMemRealloc(p, size); }
-    static int s_live;
-
-private:
-    ItemAllocator() = delete;
-};
-int ItemAllocator::s_live = 0;
+typedef testalloc::CountingAllocator<struct TreeItems> ItemAllocator;
 
 // A counted node that ends itself at the release that brings it to zero.
 struct Node {

@@ -6,41 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "duvuro/gumem.h"
 #include "duvuro/gustring.h"
+#include "duvuro/test_allocators.h"
 
 namespace {
 
-// Counts the blocks it has out, remembers the size of the last one and can
-// refuse.
-class BlockAllocator {
-public:
-    static void* AllocateBytes(size_t size)
-    {
-        if (s_refuse)
-            return nullptr;
-        s_lastSize = size;
-        ++s_live;
-        return GuMemAlloc(size);
-    }
-    static void DeallocateBytes(void* p)
-    {
-        if (p)
-            --s_live;
-        GuMemFree(p);
-    }
-    static void* ReallocateBytes(void* p, size_t size) { return GuMemRealloc(p, size); }
-
-    static bool s_refuse;
-    static int s_live;
-    static size_t s_lastSize;
-
-private:
-    BlockAllocator() = delete;
-};
-bool BlockAllocator::s_refuse = false;
-int BlockAllocator::s_live = 0;
-size_t BlockAllocator::s_lastSize = 0;
+typedef testalloc::CountingAllocator<struct StringBlocks> BlockAllocator;
 
 typedef GuTString<GWCHAR, GuTStringTraits<GWCHAR>, BlockAllocator> TString;
 

@@ -13,29 +13,12 @@
 #include "duvuro/gustring.h"
 #include "duvuro/guvariablelist.h"
 #include "duvuro/guwstr.h"
+#include "duvuro/test_variables.h"
+
+using vartest::N;
+using vartest::ScopedManager;
 
 namespace {
-
-std::string N(const GWCHAR* text)
-{
-    if (!text)
-        return "<null>";
-    std::string out;
-    for (; *text; ++text)
-        out.push_back(*text < 0x80 ? char(*text) : '?');
-    return out;
-}
-
-// The manager the plain functions work on for the length of a test.
-class ScopedManager {
-public:
-    ScopedManager() { duvuro::detail::SetVariableManagerForTesting(&manager_); }
-    ~ScopedManager() { duvuro::detail::SetVariableManagerForTesting(nullptr); }
-    GuVariableManager* operator->() { return &manager_; }
-
-private:
-    GuVariableManager manager_;
-};
 
 bool NeverCalled(const GWCHAR*, const GWCHAR*) { return true; }
 

@@ -10,30 +10,13 @@
 #include "duvuro/guvariable.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/test_variables.h"
+
+using vartest::N;
+using vartest::ScopedManager;
+using vartest::W;
 
 namespace {
-
-std::string N(const GWCHAR* text)
-{
-    if (!text)
-        return "<null>";
-    std::string out;
-    for (; *text; ++text)
-        out.push_back(*text < 0x80 ? char(*text) : '?');
-    return out;
-}
-
-std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-class ScopedManager {
-public:
-    ScopedManager() { duvuro::detail::SetVariableManagerForTesting(&manager_); }
-    ~ScopedManager() { duvuro::detail::SetVariableManagerForTesting(nullptr); }
-    GuVariableManager* operator->() { return &manager_; }
-
-private:
-    GuVariableManager manager_;
-};
 
 TEST(GuVariableList, PathIsIncluded)
 {

@@ -11,35 +11,13 @@
 #include "duvuro/gumem.h"
 #include "duvuro/guwstr.h"
 #include "duvuro/os/guos.h"
+#include "duvuro/os/os_test_support.h"
+#include "duvuro/test_variables.h"
+
+using ostest::ScopedEnv;
+using vartest::N;
 
 namespace {
-
-std::string N(const GWCHAR* text)
-{
-    if (!text)
-        return "<null>";
-    std::string out;
-    for (; *text; ++text)
-        out.push_back(*text < 0x80 ? char(*text) : '?');
-    return out;
-}
-
-std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-// Sets an environment variable for the length of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const GWCHAR* name, const GWCHAR* value) : name_(name)
-    {
-        had_ = duvuro::os::EnvGet(name, &old_);
-        duvuro::os::EnvSet(name, value);
-    }
-    ~ScopedEnv() { duvuro::os::EnvSet(name_.c_str(), had_ ? old_.c_str() : nullptr); }
-
-private:
-    std::u16string name_, old_;
-    bool had_;
-};
 
 tagGuEnvVarStr* Record(GuVariableManager& m, const GWCHAR* name)
 {

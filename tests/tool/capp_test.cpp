@@ -152,6 +152,23 @@ TEST(LogFolder, UnwritableCurrentFolderPutsTheLogOnTheDesktop)
     EXPECT_TRUE(EndsWith(log, ClosingLine(desktopLog)));
 }
 
+// The closing line names the log file: a path holding percent signs is data
+// on the console as in the log, not a format.
+TEST(LogFolder, PercentSignsInThePathReachTheConsoleUnchanged)
+{
+    Sandbox box;
+    const qtest::fs::path folder = box.root() / "100% %s %d %% %n";
+    qtest::fs::create_directory(folder);
+    const RunResult r = box.RunIn(folder, {"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string closing = ClosingLine(folder / "quorvane.log");
+    EXPECT_NE(closing.find("100% %s %d %% %n"), std::string::npos);
+    EXPECT_TRUE(EndsWith(r.console, closing));
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_TRUE(EndsWith(r.log, closing));
+}
+
 TEST(LogFolder, NoWritableFolderLeavesTheConsoleOnly)
 {
 #ifdef _WIN32

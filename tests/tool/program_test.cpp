@@ -134,13 +134,15 @@ struct CapturedRow {
 };
 
 // The log keeps what the script wrote, byte for byte, except that CR LF
-// becomes LF and a lone CR goes; the text is data (no formatting), and a
-// leading at sign of a chunk is dropped by the writer.
+// becomes LF and a lone CR goes, also when a read ends between the two; the
+// text is data (no formatting), and a leading at sign of a chunk is dropped
+// by the writer.
 const CapturedRow kCapturedRows[] = {
     {"percent", "100% done %s %d %% %n\n"},
     {"crlf", "one\ntwo\nthreefour\n\n"},
     {"at", "@kept one\n"},
     {"nolf", "no line feed"},
+    {"crlfsplit", std::string(qtest::kReadChunk - 1, 'a') + "\nafter the boundary\n"},
     {"utf8split", qtest::EmitPattern("utf8split")},
     {"big", qtest::EmitPattern("big")},
 };

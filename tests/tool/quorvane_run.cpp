@@ -197,7 +197,10 @@ bool FallbackHasScript()
     return fs::exists(fs::path(QUORVANE_FALLBACK_FOLDER) / kScriptName, ec);
 }
 
-std::string EmitPattern(const std::string& name)
+namespace {
+
+// The patterns of a single write.
+std::string OneWritePattern(const std::string& name)
 {
     if (name == "percent")
         return "100% done %s %d %% %n\n";
@@ -233,12 +236,41 @@ std::string EmitPattern(const std::string& name)
     return std::string();
 }
 
+} // namespace
+
+std::vector<std::string> EmitWrites(const std::string& name)
+{
+    if (name == "crlfsplit") {
+        // The CR is the last byte of the first read, the LF the first byte
+        // of the next. The first write is one read's worth exactly and, no
+        // larger than PIPE_BUF, reaches the empty pipe whole: the tool reads
+        // it alone, or with the second write behind it, cut at the CR
+        // either way.
+        std::string first(kReadChunk - 1, 'a');
+        first += '\r';
+        return {first, "\nafter the boundary\r\n"};
+    }
+    const std::string bytes = OneWritePattern(name);
+    if (bytes.empty())
+        return {};
+    return {bytes};
+}
+
+std::string EmitPattern(const std::string& name)
+{
+    std::string all;
+    for (const std::string& write : EmitWrites(name))
+        all += write;
+    return all;
+}
+
 int Emit(const std::string& name)
 {
-    const std::string bytes = EmitPattern(name);
-    if (bytes.empty())
+    const std::vector<std::string> writes = EmitWrites(name);
+    if (writes.empty())
         return 2;
-    os::ConsoleWriteBytes(os::Stream::Out, bytes.data(), bytes.size());
+    for (const std::string& bytes : writes)
+        os::ConsoleWriteBytes(os::Stream::Out, bytes.data(), bytes.size());
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #ifndef QUORVANE_TESTS_QUORVANE_RUN_H
 #define QUORVANE_TESTS_QUORVANE_RUN_H
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,8 +82,15 @@ std::string ComputerName();
 // has none of its own.
 bool FallbackHasScript();
 
-// The bytes the emitter writes for a pattern, in one write; empty for an
-// unknown name.
+// The most the tool's runner takes from the pipe in one read.
+constexpr size_t kReadChunk = 4095;
+
+// The writes the emitter makes for a pattern, in order; none for an unknown
+// name. Most patterns are one write; a pattern that needs a chunk boundary
+// at a given byte ends its first write there, so that the boundary falls
+// there whether the tool reads before or after the second write.
+std::vector<std::string> EmitWrites(const std::string& name);
+// All the bytes the emitter writes for a pattern; empty for an unknown name.
 std::string EmitPattern(const std::string& name);
 // Writes the pattern to standard output unchanged; the process's exit code.
 int Emit(const std::string& name);

@@ -429,6 +429,8 @@ bool DuvUroInitialize()
 void DuvUroTerminate()
 {
     // Shared INI files are closed first once they exist; none can be opened yet.
+    // The registered allocators lose their pages but keep their locks: other
+    // threads may still be converting through the string conversion ring.
     duvuro::detail::ClearRegisteredPageAllocators();
     duvuro::detail::MarkLibraryTerminated();
 }

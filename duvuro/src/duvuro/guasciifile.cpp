@@ -25,6 +25,21 @@ const size_t kJoinedLine = 512;
 
 int ClampToInt(int64_t n) { return n > INT_MAX ? INT_MAX : int(n); }
 
+// Writes the lines of either array kind in turn: -1 at the first that
+// fails, else the bytes written.
+template <class Lines>
+int WriteEachLine(GuAsciiFile& file, Lines& lines)
+{
+    int64_t total = 0;
+    for (size_t i = 0; i < lines.GetCount(); ++i) {
+        const int n = file.WriteLine(static_cast<const GWCHAR*>(lines[i]));
+        if (n < 0)
+            return -1;
+        total += n;
+    }
+    return ClampToInt(total);
+}
+
 } // namespace
 
 GU_IMPLEMENT_DYNAMIC(GuAsciiFile, GuFile)
@@ -457,28 +472,11 @@ int GuAsciiFile::WriteLineFormatted(const GWCHAR* format, ...)
     return WriteLine(static_cast<const GWCHAR*>(line));
 }
 
-int GuAsciiFile::WriteLines(GuObjectArrayTempl<GuString>& lines)
-{
-    int64_t total = 0;
-    for (size_t i = 0; i < lines.GetCount(); ++i) {
-        const int n = WriteLine(static_cast<const GWCHAR*>(lines[i]));
-        if (n < 0)
-            return -1;
-        total += n;
-    }
-    return ClampToInt(total);
-}
+int GuAsciiFile::WriteLines(GuObjectArrayTempl<GuString>& lines) { return WriteEachLine(*this, lines); }
 
 int GuAsciiFile::WriteLines(const GuTemplateArray<GuString, GuCRTAllocator>& lines)
 {
-    int64_t total = 0;
-    for (size_t i = 0; i < lines.GetCount(); ++i) {
-        const int n = WriteLine(static_cast<const GWCHAR*>(lines[i]));
-        if (n < 0)
-            return -1;
-        total += n;
-    }
-    return ClampToInt(total);
+    return WriteEachLine(*this, lines);
 }
 
 int GuAsciiFile::ReadContent(const GWCHAR* path, GuString& text)

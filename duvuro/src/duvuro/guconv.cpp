@@ -292,6 +292,66 @@ inline size_t Room(const void* t, const void* end, size_t unit)
     return b > a ? size_t(b - a) / unit : 0;
 }
 
+// Writes c (above U+FFFF) as a surrogate pair at t; the unit after it.
+template <typename Unit>
+inline Unit* PutPair(Unit* t, char32_t c)
+{
+    c -= 0x10000;
+    t[0] = Unit(0xD800 + (c >> 10));
+    t[1] = Unit(0xDC00 + (c & 0x3FF));
+    return t + 2;
+}
+
+// Writes the n bytes of one character at *t, or in counting mode (*t null)
+// counts them; false when the target has no room for all of them.
+inline bool PutBytes(unsigned char** t, unsigned char* end, const unsigned char* bytes, size_t n, size_t* counted)
+{
+    if (!*t) {
+        *counted += n;
+        return true;
+    }
+    if (Room(*t, end, 1) < n)
+        return false;
+    std::memcpy(*t, bytes, n);
+    *t += n;
+    return true;
+}
+
+// Reads the character at *s (before end) into *c and moves *s past it: a
+// pair is joined, a lone surrogate taken as it stands unless the mode is
+// strict. GuConversionOK, or the result that stops the member, *s unmoved.
+inline int ReadUtf16(const GWCHAR** s, const GWCHAR* end, int mode, char32_t* c)
+{
+    const GWCHAR* p = *s;
+    char32_t u = *p++;
+    if (IsHighSurrogate(u)) {
+        if (p >= end)
+            return GuSourceExhausted;
+        if (IsLowSurrogate(*p))
+            u = JoinPair(u, *p++);
+        else if (mode == GuStrictConversion)
+            return GuSourceIllegal;
+    } else if (IsLowSurrogate(u) && mode == GuStrictConversion) {
+        return GuSourceIllegal;
+    }
+    *c = u;
+    *s = p;
+    return GuConversionOK;
+}
+
+// What a member answers once it stops: in counting mode (no target)
+// the bytes needed, else the result, with the target moved on; the source
+// moves on in both.
+template <typename Src, typename Dst>
+inline int Finish(const Src** source, const Src* s, Dst** target, Dst* t, size_t countedBytes, int result)
+{
+    *source = s;
+    if (!t)
+        return CountResult(countedBytes);
+    *target = t;
+    return result;
+}
+
 // One character of 8-bit input at s (before end): its value and the bytes
 // it takes. The "C" locale's multibyte-to-wide step takes every byte that
 // is not part of a legal sequence as the character of the same value and
@@ -387,6 +447,8 @@ int AnsiToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
             break;
         }
     }
+    // Not through Finish, as in Utf8ToWide: the decoder loops keep the code
+    // they were measured with.
     *source = reinterpret_cast<const char*>(s);
     if (!t)
         return CountResult(counted * sizeof(Unit));
@@ -449,13 +511,10 @@ int Utf8ToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
                 char32_t c;
                 if (!DecodeUtf8(s, 3, &c))
                     break; // also every lead from 0xF5 on
-                if (kPairs) {
-                    c -= 0x10000;
-                    *t++ = Unit(0xD800 + (c >> 10));
-                    *t++ = Unit(0xDC00 + (c & 0x3FF));
-                } else {
+                if (kPairs)
+                    t = PutPair(t, c);
+                else
                     *t++ = Unit(c);
-                }
                 s += 4;
             }
         }
@@ -501,18 +560,17 @@ int Utf8ToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
                 result = GuTargetExhausted;
                 break;
             }
-            if (units == 1) {
+            if (units == 1)
                 *t++ = Unit(c);
-            } else {
-                c -= 0x10000;
-                *t++ = Unit(0xD800 + (c >> 10));
-                *t++ = Unit(0xDC00 + (c & 0x3FF));
-            }
+            else
+                t = PutPair(t, c);
         } else {
             counted += units;
         }
         s += trailing + 1;
     }
+    // Not through Finish: the compiler then keeps less of this loop's state
+    // in registers (bench_conversion, mixed text).
     *source = reinterpret_cast<const char*>(s);
     if (!t)
         return CountResult(counted * sizeof(Unit));
@@ -589,26 +647,10 @@ int Utf16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, 
                 continue;
         }
         const GWCHAR* start = s;
-        char32_t c = *s++;
-        if (IsHighSurrogate(c)) {
-            if (s >= sourceEnd) {
-                s = start;
-                result = GuSourceExhausted;
-                break;
-            }
-            if (IsLowSurrogate(*s)) {
-                c = JoinPair(c, *s);
-                ++s;
-            } else if (mode == GuStrictConversion) {
-                s = start;
-                result = GuSourceIllegal;
-                break;
-            }
-        } else if (IsLowSurrogate(c) && mode == GuStrictConversion) {
-            s = start;
-            result = GuSourceIllegal;
+        char32_t c;
+        result = ReadUtf16(&s, sourceEnd, mode, &c);
+        if (result != GuConversionOK)
             break;
-        }
         if (!t) {
             counted += (eightBit && c <= 0xFF) ? 1 : c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
             continue;
@@ -639,11 +681,40 @@ int Utf16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, 
         std::memcpy(t, bytes, n);
         t += n;
     }
-    *source = s;
-    if (!t)
-        return CountResult(counted);
-    *target = reinterpret_cast<char*>(t);
-    return result;
+    return Finish(source, s, target, reinterpret_cast<char*>(t), counted, result);
+}
+
+// UTF-32 to 8-bit text or to UTF-8; eightBit selects the 8-bit output rule.
+// A value beyond U+10FFFF is written as U+FFFD: silently in 8-bit text,
+// reported as illegal (the rest still converted) in UTF-8.
+template <bool eightBit>
+int Utf32ToBytes(const unsigned** source, const unsigned* sourceEnd, char** target, char* targetEnd, int mode)
+{
+    const unsigned* s = *source;
+    unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
+    unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
+    size_t counted = 0;
+    int result = GuConversionOK;
+    for (; s < sourceEnd; ++s) {
+        char32_t c = *s;
+        if (IsSurrogate(c) && mode == GuStrictConversion) {
+            result = GuSourceIllegal;
+            break;
+        }
+        if (c > kMaxLegal) {
+            if (eightBit)
+                c = kReplacement;
+            else
+                result = GuSourceIllegal;
+        }
+        unsigned char bytes[8];
+        const unsigned n = eightBit ? EncodeEightBit(c, bytes) : EncodeUtf8(c, bytes);
+        if (!PutBytes(&t, tEnd, bytes, n, &counted)) {
+            result = GuTargetExhausted;
+            break;
+        }
+    }
+    return Finish(source, s, target, reinterpret_cast<char*>(t), counted, result);
 }
 
 // Bounded copy of units.
@@ -666,13 +737,25 @@ int BoundedCopy(const Unit** source, const Unit* sourceEnd, Unit** target, Unit*
 
 } // namespace
 
+// The members with block loops start on a 64-byte line, so that their speed
+// depends on their own code and not on how much code the linker happens to
+// place before them: a shift of 32 bytes cost the UTF-8 decoder a fifth of
+// its speed on mixed text.
+#if defined(__GNUC__)
+#define DUVURO_LINE_ALIGNED __attribute__((aligned(64)))
+#else
+#define DUVURO_LINE_ALIGNED
+#endif
+
 // ---- 8-bit sources ---------------------------------------------------------------------------
 
+DUVURO_LINE_ALIGNED
 int GuConvertAnsiToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode)
 {
     return AnsiToWide(source, sourceEnd, target, targetEnd, mode);
 }
 
+DUVURO_LINE_ALIGNED
 int GuConvertAnsiToUTF32(const char** source, const char* sourceEnd, unsigned** target, unsigned* targetEnd, int mode)
 {
     return AnsiToWide(source, sourceEnd, target, targetEnd, mode);
@@ -709,23 +792,13 @@ int GuConvertAnsiToUTF8(const char** source, const char* sourceEnd, char** targe
             out = bytes;
             used = 1;
         }
-        if (t) {
-            if (Room(t, tEnd, 1) < n) {
-                result = GuTargetExhausted;
-                break;
-            }
-            std::memcpy(t, out, n);
-            t += n;
-        } else {
-            counted += n;
+        if (!PutBytes(&t, tEnd, out, n, &counted)) {
+            result = GuTargetExhausted;
+            break;
         }
         s += used;
     }
-    *source = reinterpret_cast<const char*>(s);
-    if (!t)
-        return CountResult(counted);
-    *target = reinterpret_cast<char*>(t);
-    return result;
+    return Finish(source, reinterpret_cast<const char*>(s), target, reinterpret_cast<char*>(t), counted, result);
 }
 
 int GuConvertAnsiToAnsi(const char** source, const char* sourceEnd, char** target, char* targetEnd)
@@ -740,11 +813,13 @@ int GuConvertUTF16ToUTF16(const GWCHAR** source, const GWCHAR* sourceEnd, GWCHAR
     return BoundedCopy(source, sourceEnd, target, targetEnd);
 }
 
+DUVURO_LINE_ALIGNED
 int GuConvertUTF16ToAnsi(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, char* targetEnd, int mode)
 {
     return Utf16ToBytes<true>(source, sourceEnd, target, targetEnd, mode);
 }
 
+DUVURO_LINE_ALIGNED
 int GuConvertUTF16ToUTF8(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, char* targetEnd, int mode)
 {
     return Utf16ToBytes<false>(source, sourceEnd, target, targetEnd, mode);
@@ -759,26 +834,10 @@ int GuConvertUTF16ToUTF32(const GWCHAR** source, const GWCHAR* sourceEnd, unsign
     int result = GuConversionOK;
     while (s < sourceEnd) {
         const GWCHAR* start = s;
-        char32_t c = *s++;
-        if (IsHighSurrogate(c)) {
-            if (s >= sourceEnd) {
-                s = start;
-                result = GuSourceExhausted;
-                break;
-            }
-            if (IsLowSurrogate(*s)) {
-                c = JoinPair(c, *s);
-                ++s;
-            } else if (mode == GuStrictConversion) {
-                s = start;
-                result = GuSourceIllegal;
-                break;
-            }
-        } else if (IsLowSurrogate(c) && mode == GuStrictConversion) {
-            s = start;
-            result = GuSourceIllegal;
+        char32_t c;
+        result = ReadUtf16(&s, sourceEnd, mode, &c);
+        if (result != GuConversionOK)
             break;
-        }
         if (!t) {
             ++counted;
             continue;
@@ -790,48 +849,14 @@ int GuConvertUTF16ToUTF32(const GWCHAR** source, const GWCHAR* sourceEnd, unsign
         }
         *t++ = unsigned(c);
     }
-    *source = s;
-    if (!t)
-        return CountResult(counted * 4);
-    *target = t;
-    return result;
+    return Finish(source, s, target, t, counted * 4, result);
 }
 
 // ---- UTF-32 sources --------------------------------------------------------------------------
 
 int GuConvertUTF32ToAnsi(const unsigned** source, const unsigned* sourceEnd, char** target, char* targetEnd, int mode)
 {
-    const unsigned* s = *source;
-    unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
-    unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
-    size_t counted = 0;
-    int result = GuConversionOK;
-    for (; s < sourceEnd; ++s) {
-        char32_t c = *s;
-        if (c > kMaxLegal) {
-            c = kReplacement;
-        } else if (IsSurrogate(c) && mode == GuStrictConversion) {
-            result = GuSourceIllegal;
-            break;
-        }
-        unsigned char bytes[8];
-        const unsigned n = EncodeEightBit(c, bytes);
-        if (!t) {
-            counted += n;
-            continue;
-        }
-        if (Room(t, tEnd, 1) < n) {
-            result = GuTargetExhausted;
-            break;
-        }
-        std::memcpy(t, bytes, n);
-        t += n;
-    }
-    *source = s;
-    if (!t)
-        return CountResult(counted);
-    *target = reinterpret_cast<char*>(t);
-    return result;
+    return Utf32ToBytes<true>(source, sourceEnd, target, targetEnd, mode);
 }
 
 int GuConvertUTF32ToUTF16(const unsigned** source, const unsigned* sourceEnd, GWCHAR** target, GWCHAR* targetEnd,
@@ -880,50 +905,14 @@ int GuConvertUTF32ToUTF16(const unsigned** source, const unsigned* sourceEnd, GW
             result = GuTargetExhausted;
             break;
         }
-        c -= 0x10000;
-        *t++ = GWCHAR(0xD800 + (c >> 10));
-        *t++ = GWCHAR(0xDC00 + (c & 0x3FF));
+        t = PutPair(t, c);
     }
-    *source = s;
-    if (!t)
-        return CountResult(counted * 2);
-    *target = t;
-    return result;
+    return Finish(source, s, target, t, counted * 2, result);
 }
 
 int GuConvertUTF32ToUTF8(const unsigned** source, const unsigned* sourceEnd, char** target, char* targetEnd, int mode)
 {
-    const unsigned* s = *source;
-    unsigned char* t = target ? reinterpret_cast<unsigned char*>(*target) : nullptr;
-    unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
-    size_t counted = 0;
-    int result = GuConversionOK;
-    for (; s < sourceEnd; ++s) {
-        const char32_t c = *s;
-        if (IsSurrogate(c) && mode == GuStrictConversion) {
-            result = GuSourceIllegal;
-            break;
-        }
-        if (c > kMaxLegal)
-            result = GuSourceIllegal; // written as U+FFFD, and the rest converted
-        unsigned char bytes[8];
-        const unsigned n = EncodeUtf8(c, bytes);
-        if (!t) {
-            counted += n;
-            continue;
-        }
-        if (Room(t, tEnd, 1) < n) {
-            result = GuTargetExhausted;
-            break;
-        }
-        std::memcpy(t, bytes, n);
-        t += n;
-    }
-    *source = s;
-    if (!t)
-        return CountResult(counted);
-    *target = reinterpret_cast<char*>(t);
-    return result;
+    return Utf32ToBytes<false>(source, sourceEnd, target, targetEnd, mode);
 }
 
 // ---- UTF-8 sources ---------------------------------------------------------------------------
@@ -942,32 +931,24 @@ int GuConvertUTF8ToAnsi(const char** source, const char* sourceEnd, char** targe
             break;
         unsigned char bytes[8];
         const unsigned n = EncodeEightBit(DecodeSequence(s, trailing), bytes);
-        if (t) {
-            if (Room(t, tEnd, 1) < n) {
-                // Mended: a full target is reported, so that a cut result
-                // is not taken for the whole text.
-                result = GuTargetExhausted;
-                break;
-            }
-            std::memcpy(t, bytes, n);
-            t += n;
-        } else {
-            counted += n;
+        if (!PutBytes(&t, tEnd, bytes, n, &counted)) {
+            // Mended: a full target is reported, so that a cut result is
+            // not taken for the whole text.
+            result = GuTargetExhausted;
+            break;
         }
         s += trailing + 1;
     }
-    *source = reinterpret_cast<const char*>(s);
-    if (!t)
-        return CountResult(counted);
-    *target = reinterpret_cast<char*>(t);
-    return result;
+    return Finish(source, reinterpret_cast<const char*>(s), target, reinterpret_cast<char*>(t), counted, result);
 }
 
+DUVURO_LINE_ALIGNED
 int GuConvertUTF8ToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode)
 {
     return Utf8ToWide(source, sourceEnd, target, targetEnd, mode);
 }
 
+DUVURO_LINE_ALIGNED
 int GuConvertUTF8ToUTF32(const char** source, const char* sourceEnd, unsigned** target, unsigned* targetEnd, int mode)
 {
     return Utf8ToWide(source, sourceEnd, target, targetEnd, mode);

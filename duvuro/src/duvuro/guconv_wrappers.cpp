@@ -81,14 +81,37 @@ int RunMember(Member<Src, Dst> member, const Src* source, size_t n, Dst* target,
     return int(t - target);
 }
 
+// How a source whose length is given as 0 or -1 is measured.
+template <typename Src>
+using Measure = size_t (*)(const Src*);
+
+// Bytes to the terminator, terminator included.
+size_t MeasureAnsi(const char* text) { return std::strlen(text) + 1; }
+
 // The wrappers of byte sources: a null target with a size is refused, a
 // target with size 0 counts.
 template <typename Dst>
-int RunByteSource(Member<char, Dst> member, const char* source, size_t n, Dst* target, size_t room)
+int RunByteSource(Member<char, Dst> member, Measure<char> measure, const char* source, size_t sourceLen, Dst* target,
+                  size_t room)
 {
+    if (!source)
+        return 0;
+    const size_t n = Measured(sourceLen) ? measure(source) : sourceLen;
     if (n == 0 || (!target && room))
         return 0;
     return RunMember(member, source, n, room ? target : nullptr, room);
+}
+
+// The wrappers of UTF-16 and UTF-32 sources: a source that measures 0
+// converts nothing.
+template <typename Src, typename Dst>
+int RunUnitSource(Member<Src, Dst> member, Measure<Src> measure, const Src* source, size_t sourceLen, Dst* target,
+                  size_t room)
+{
+    if (!source)
+        return 0;
+    const size_t n = Measured(sourceLen) ? measure(source) : sourceLen;
+    return n ? RunMember(member, source, n, target, room) : 0;
 }
 
 int Utf8ToAnsiMember(const char** s, const char* se, char** t, char* te, int) { return GuConvertUTF8ToAnsi(s, se, t, te); }
@@ -97,98 +120,63 @@ int Utf8ToAnsiMember(const char** s, const char* se, char** t, char* te, int) { 
 
 int GuAnsiToUTF16(const char* source, size_t sourceLen, GWCHAR* target, size_t targetUnits)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? std::strlen(source) + 1 : sourceLen;
-    return RunByteSource<GWCHAR>(GuConvertAnsiToUTF16, source, n, target, targetUnits);
+    return RunByteSource<GWCHAR>(GuConvertAnsiToUTF16, MeasureAnsi, source, sourceLen, target, targetUnits);
 }
 
 int GuAnsiToUTF32(const char* source, size_t sourceLen, unsigned* target, size_t targetUnits)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? std::strlen(source) + 1 : sourceLen;
-    return RunByteSource<unsigned>(GuConvertAnsiToUTF32, source, n, target, targetUnits);
+    return RunByteSource<unsigned>(GuConvertAnsiToUTF32, MeasureAnsi, source, sourceLen, target, targetUnits);
 }
 
 int GuAnsiToUTF8(const char* source, size_t sourceLen, char* target, size_t targetBytes)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? std::strlen(source) + 1 : sourceLen;
-    return RunByteSource<char>(GuConvertAnsiToUTF8, source, n, target, targetBytes);
+    return RunByteSource<char>(GuConvertAnsiToUTF8, MeasureAnsi, source, sourceLen, target, targetBytes);
 }
 
 int GuUTF8ToAnsi(const char* source, size_t sourceLen, char* target, size_t targetBytes)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureLegalUTF8(source) : sourceLen;
-    return RunByteSource<char>(Utf8ToAnsiMember, source, n, target, targetBytes);
+    return RunByteSource<char>(Utf8ToAnsiMember, MeasureLegalUTF8, source, sourceLen, target, targetBytes);
 }
 
 int GuUTF8ToUTF16(const char* source, size_t sourceLen, GWCHAR* target, size_t targetUnits)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureLegalUTF8(source) : sourceLen;
-    return RunByteSource<GWCHAR>(GuConvertUTF8ToUTF16, source, n, target, targetUnits);
+    return RunByteSource<GWCHAR>(GuConvertUTF8ToUTF16, MeasureLegalUTF8, source, sourceLen, target, targetUnits);
 }
 
 int GuUTF8ToUTF32(const char* source, size_t sourceLen, unsigned* target, size_t targetUnits)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureLegalUTF8(source) : sourceLen;
-    return RunByteSource<unsigned>(GuConvertUTF8ToUTF32, source, n, target, targetUnits);
+    return RunByteSource<unsigned>(GuConvertUTF8ToUTF32, MeasureLegalUTF8, source, sourceLen, target,
+                                   targetUnits);
 }
 
 int GuUTF16ToAnsi(const GWCHAR* source, size_t sourceLen, char* target, size_t targetBytes)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureUTF16(source) : sourceLen;
-    return n ? RunMember<GWCHAR, char>(GuConvertUTF16ToAnsi, source, n, target, targetBytes) : 0;
+    return RunUnitSource<GWCHAR, char>(GuConvertUTF16ToAnsi, MeasureUTF16, source, sourceLen, target, targetBytes);
 }
 
 int GuUTF16ToUTF32(const GWCHAR* source, size_t sourceLen, unsigned* target, size_t targetUnits)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureUTF16(source) : sourceLen;
-    return n ? RunMember<GWCHAR, unsigned>(GuConvertUTF16ToUTF32, source, n, target, targetUnits) : 0;
+    return RunUnitSource<GWCHAR, unsigned>(GuConvertUTF16ToUTF32, MeasureUTF16, source, sourceLen, target, targetUnits);
 }
 
 int GuUTF16ToUTF8(const GWCHAR* source, size_t sourceLen, char* target, size_t targetBytes)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureUTF16(source) : sourceLen;
-    return n ? RunMember<GWCHAR, char>(GuConvertUTF16ToUTF8, source, n, target, targetBytes) : 0;
+    return RunUnitSource<GWCHAR, char>(GuConvertUTF16ToUTF8, MeasureUTF16, source, sourceLen, target, targetBytes);
 }
 
 int GuUTF32ToAnsi(const unsigned* source, size_t sourceLen, char* target, size_t targetBytes)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureUTF32(source) : sourceLen;
-    return n ? RunMember<unsigned, char>(GuConvertUTF32ToAnsi, source, n, target, targetBytes) : 0;
+    return RunUnitSource<unsigned, char>(GuConvertUTF32ToAnsi, MeasureUTF32, source, sourceLen, target, targetBytes);
 }
 
 int GuUTF32ToUTF16(const unsigned* source, size_t sourceLen, GWCHAR* target, size_t targetUnits)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureUTF32(source) : sourceLen;
-    return n ? RunMember<unsigned, GWCHAR>(GuConvertUTF32ToUTF16, source, n, target, targetUnits) : 0;
+    return RunUnitSource<unsigned, GWCHAR>(GuConvertUTF32ToUTF16, MeasureUTF32, source, sourceLen, target, targetUnits);
 }
 
 int GuUTF32ToUTF8(const unsigned* source, size_t sourceLen, char* target, size_t targetBytes)
 {
-    if (!source)
-        return 0;
-    const size_t n = Measured(sourceLen) ? MeasureUTF32(source) : sourceLen;
-    return n ? RunMember<unsigned, char>(GuConvertUTF32ToUTF8, source, n, target, targetBytes) : 0;
+    return RunUnitSource<unsigned, char>(GuConvertUTF32ToUTF8, MeasureUTF32, source, sourceLen, target, targetBytes);
 }
 
 // ---- cached switches and the ANSI entry points ---------------------------------------------

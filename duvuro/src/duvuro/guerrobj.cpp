@@ -387,95 +387,56 @@ const GWCHAR* ErrCodeToStr(int code)
 
 // ---- making records --------------------------------------------------------------------
 
-GuErrObj* GuSetError(int code) { return MakeWithCode(GuErrObj::SeverityError, code, nullptr, nullptr); }
+// The setters of one severity, which differ only in the severity they give
+// the record: a code alone, a code and a message, a message alone, the
+// va_list forms of the last two, and the GuError_ form, whose code -32768
+// stands for "no code". Each variadic form needs a va_start of its own, so
+// the family is written once here for the three severities.
+#define DUVURO_SEVERITY_SETTERS(Set, SetV, PlainSet, severity)                                      \
+    GuErrObj* Set(int code) { return MakeWithCode(severity, code, nullptr, nullptr); }              \
+                                                                                                    \
+    GuErrObj* Set(int code, const GWCHAR* format, ...)                                              \
+    {                                                                                               \
+        va_list args;                                                                               \
+        va_start(args, format);                                                                     \
+        GuErrObj* record = MakeWithCode(severity, code, format, &args);                             \
+        va_end(args);                                                                               \
+        return record;                                                                              \
+    }                                                                                               \
+                                                                                                    \
+    GuErrObj* Set(const GWCHAR* format, ...)                                                        \
+    {                                                                                               \
+        va_list args;                                                                               \
+        va_start(args, format);                                                                     \
+        GuErrObj* record = MakeWithoutCode(severity, format, &args);                                \
+        va_end(args);                                                                               \
+        return record;                                                                              \
+    }                                                                                               \
+                                                                                                    \
+    GuErrObj* SetV(int code, const GWCHAR* format, va_list args)                                    \
+    {                                                                                               \
+        return MakeWithCodeV(severity, code, format, args);                                         \
+    }                                                                                               \
+                                                                                                    \
+    GuErrObj* SetV(const GWCHAR* format, va_list args)                                              \
+    {                                                                                               \
+        return MakeWithoutCodeV(severity, format, args);                                            \
+    }                                                                                               \
+                                                                                                    \
+    GuErrObj* PlainSet(int code, const GWCHAR* format, ...)                                         \
+    {                                                                                               \
+        va_list args;                                                                               \
+        va_start(args, format);                                                                     \
+        GuErrObj* record = MakeEitherV(severity, code, format, args);                               \
+        va_end(args);                                                                               \
+        return record;                                                                              \
+    }
 
-GuErrObj* GuSetError(int code, const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeWithCode(GuErrObj::SeverityError, code, format, &args);
-    va_end(args);
-    return record;
-}
+DUVURO_SEVERITY_SETTERS(GuSetError, GuSetErrorV, GuError_SetError, GuErrObj::SeverityError)
+DUVURO_SEVERITY_SETTERS(GuSetWarning, GuSetWarningV, GuError_SetWarning, GuErrObj::SeverityWarning)
+DUVURO_SEVERITY_SETTERS(GuSetInfo, GuSetInfoV, GuError_SetInfo, GuErrObj::SeverityInfo)
 
-GuErrObj* GuSetError(const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeWithoutCode(GuErrObj::SeverityError, format, &args);
-    va_end(args);
-    return record;
-}
-
-GuErrObj* GuSetErrorV(int code, const GWCHAR* format, va_list args)
-{
-    return MakeWithCodeV(GuErrObj::SeverityError, code, format, args);
-}
-
-GuErrObj* GuSetErrorV(const GWCHAR* format, va_list args)
-{
-    return MakeWithoutCodeV(GuErrObj::SeverityError, format, args);
-}
-
-GuErrObj* GuSetWarning(int code) { return MakeWithCode(GuErrObj::SeverityWarning, code, nullptr, nullptr); }
-
-GuErrObj* GuSetWarning(int code, const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeWithCode(GuErrObj::SeverityWarning, code, format, &args);
-    va_end(args);
-    return record;
-}
-
-GuErrObj* GuSetWarning(const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeWithoutCode(GuErrObj::SeverityWarning, format, &args);
-    va_end(args);
-    return record;
-}
-
-GuErrObj* GuSetWarningV(int code, const GWCHAR* format, va_list args)
-{
-    return MakeWithCodeV(GuErrObj::SeverityWarning, code, format, args);
-}
-
-GuErrObj* GuSetWarningV(const GWCHAR* format, va_list args)
-{
-    return MakeWithoutCodeV(GuErrObj::SeverityWarning, format, args);
-}
-
-GuErrObj* GuSetInfo(int code) { return MakeWithCode(GuErrObj::SeverityInfo, code, nullptr, nullptr); }
-
-GuErrObj* GuSetInfo(int code, const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeWithCode(GuErrObj::SeverityInfo, code, format, &args);
-    va_end(args);
-    return record;
-}
-
-GuErrObj* GuSetInfo(const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeWithoutCode(GuErrObj::SeverityInfo, format, &args);
-    va_end(args);
-    return record;
-}
-
-GuErrObj* GuSetInfoV(int code, const GWCHAR* format, va_list args)
-{
-    return MakeWithCodeV(GuErrObj::SeverityInfo, code, format, args);
-}
-
-GuErrObj* GuSetInfoV(const GWCHAR* format, va_list args)
-{
-    return MakeWithoutCodeV(GuErrObj::SeverityInfo, format, args);
-}
+#undef DUVURO_SEVERITY_SETTERS
 
 int GuSetErrorCode(int code)
 {
@@ -545,33 +506,6 @@ int GuGetLastInformationCode() { return CodeOfLast(GuErrObj::GetLastInformation(
 void GuResetError() { GuErrObj::ResetLastError(); }
 
 // ---- the plain-name twins ----------------------------------------------------------------
-
-GuErrObj* GuError_SetError(int code, const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeEitherV(GuErrObj::SeverityError, code, format, args);
-    va_end(args);
-    return record;
-}
-
-GuErrObj* GuError_SetWarning(int code, const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeEitherV(GuErrObj::SeverityWarning, code, format, args);
-    va_end(args);
-    return record;
-}
-
-GuErrObj* GuError_SetInfo(int code, const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    GuErrObj* record = MakeEitherV(GuErrObj::SeverityInfo, code, format, args);
-    va_end(args);
-    return record;
-}
 
 GuErrObj* GuError_SetFromErrno(const GWCHAR* format, ...)
 {

@@ -819,11 +819,13 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
 }
 
 // ---- the estimate --------------------------------------------------------------------------
-// The walk that strings size their buffers by. Its counts are generous by
-// design (32 for an integer, 128 or more for a floating-point number); where
-// the formatter could write more than the traditional count (a wide text in
-// a narrow format, %a, a wide field or a long precision), the count is
-// raised to what it can write, so a buffer sized by it is never too short.
+// The walk that strings size their buffers by, with the traditional counts:
+// what a conversion usually writes (32 for an integer, 128 or precision +
+// 312 for a floating-point number, a text's own length), not all it can
+// write. A string whose text comes out longer formats it again into a block
+// that holds it, so a count may be short, but never a read: the walk parses
+// the format exactly as the formatter does and reads every argument with
+// the formatter's type for its conversion and size prefix.
 
 template <class C>
 int Estimate(const C* f, va_list* ap)
@@ -843,28 +845,23 @@ int Estimate(const C* f, va_list* ap)
             ++f;
             continue;
         }
-        if (!*f)
-            break;
-        // Star values are read as the formatter reads them: a negative
-        // width still fills its field, a negative precision is none.
-        auto starWidth = [&] {
-            const int w = va_arg(*ap, int);
-            return w < 0 ? (w == INT_MIN ? (unsigned long long)INT_MAX : (unsigned long long)-w) : (unsigned long long)w;
-        };
-        unsigned long long width = 0;
-        bool haveWidth = false;
         for (;; ++f) {
-            if (*f == C('#')) {
+            if (*f == C('#'))
                 total += 2;
-            } else if (*f == C('*')) {
-                width = starWidth();
-                haveWidth = true;
-            } else if (*f != C('-') && *f != C('+') && *f != C('0') && *f != C(' ')) {
+            else if (*f != C('-') && *f != C('+') && *f != C(' ') && *f != C('0'))
                 break;
-            }
         }
-        if (!haveWidth)
+        // A negative star width is a '-' flag and its magnitude, a negative
+        // star precision none, as the formatter takes them: no count goes
+        // negative.
+        unsigned long long width;
+        if (*f == C('*')) {
+            ++f;
+            const int w = va_arg(*ap, int);
+            width = w < 0 ? 0ull - (unsigned long long)(long long)w : (unsigned long long)w;
+        } else {
             width = ParseCount(f);
+        }
         long long precision = -1;
         if (*f == C('.')) {
             ++f;
@@ -887,26 +884,18 @@ int Estimate(const C* f, va_list* ap)
         bool stop = false;
         switch (conv) {
         case C('c'):
-        case C('C'): {
-            const bool wide = TakesWideText<C>(size, conv == C('C'));
+        case C('C'):
             (void)va_arg(*ap, int);
-            // A UTF-16 unit in a narrow format can take three bytes.
-            item = atLeast(wide && sizeof(C) == 1 ? 3 : 2, width);
+            item = atLeast(2, width);
             break;
-        }
         case C('s'):
         case C('S'): {
+            // Measured no further than the precision: a text bounded by one
+            // need not be terminated.
             unsigned long long n;
             if (TakesWideText<C>(size, conv == C('S'))) {
                 const GWCHAR* s = va_arg(*ap, const GWCHAR*);
-                if (!s) {
-                    n = 6;
-                } else {
-                    n = precision < 0 ? GuWcsLen(s) : GuWcsNLen(s, size_t(prec));
-                    // A UTF-16 unit in a narrow format can take three bytes.
-                    if (sizeof(C) == 1)
-                        n *= 3;
-                }
+                n = !s ? 6 : precision < 0 ? GuWcsLen(s) : GuWcsNLen(s, size_t(prec));
             } else {
                 const char* s = va_arg(*ap, const char*);
                 n = !s ? 6 : precision < 0 ? std::strlen(s) : TextNLen(s, size_t(prec));
@@ -920,28 +909,34 @@ int Estimate(const C* f, va_list* ap)
         case C('d'):
         case C('i'):
             (void)ReadSigned(ap, size);
-            item = atLeast(atLeast(width + prec, 32), prec + 1);
+            item = atLeast(width + prec, 32);
             break;
         case C('u'):
         case C('o'):
         case C('x'):
         case C('X'):
             (void)ReadUnsigned(ap, size);
-            item = atLeast(atLeast(width + prec, 32), prec + 1);
+            item = atLeast(width + prec, 32);
             break;
         case C('e'):
         case C('E'):
         case C('g'):
         case C('G'):
-        case C('a'):
-        case C('A'):
             (void)ReadFloat(ap, size);
-            item = atLeast(atLeast(width + prec, 128), prec + 16);
+            item = atLeast(width + prec, 128);
             break;
         case C('f'):
-        case C('F'):
             (void)ReadFloat(ap, size);
-            item = atLeast(atLeast(prec + 312, 128), width);
+            item = atLeast(prec + 312, 128);
+            break;
+        case C('F'):
+        case C('a'):
+        case C('A'):
+            // Conversions of the formatter without a count of their own.
+            // F is one of them, not the size prefix of an older runtime: the
+            // formatter reads a double for it, and so does the walk.
+            (void)ReadFloat(ap, size);
+            item = 16;
             break;
         case C('p'):
             (void)va_arg(*ap, void*);
@@ -952,10 +947,11 @@ int Estimate(const C* f, va_list* ap)
             item = 0;
             break;
         default:
-            item = atLeast(width + prec, 16);
+            item = 16;
             // The formatter refuses the format here, and the argument slots
             // after an unknown conversion cannot be told apart: reading on
-            // could take a number for a text pointer.
+            // could take a number for a text pointer. A percent sign after
+            // flags or a width reads nothing.
             stop = conv != C('%');
             break;
         }
@@ -964,6 +960,75 @@ int Estimate(const C* f, va_list* ap)
             break;
     }
     return total > (unsigned long long)INT_MAX ? INT_MAX : int(total);
+}
+
+// ---- formats that read alike ------------------------------------------------------------------
+
+struct Reading {
+    unsigned stars; // 1: a star width, 2: a star precision
+    Size size;
+    unsigned conv; // 0: the format ends inside the conversion
+};
+
+// The next conversion of f that reads an argument, parsed as the formatter
+// parses it; false at the end of the format.
+template <class C>
+bool NextReading(const C*& f, Reading& r)
+{
+    for (;;) {
+        while (*f && *f != C('%'))
+            ++f;
+        if (!*f)
+            return false;
+        ++f;
+        if (*f == C('%')) {
+            ++f;
+            continue;
+        }
+        while (*f == C('-') || *f == C('+') || *f == C(' ') || *f == C('#') || *f == C('0'))
+            ++f;
+        r.stars = 0;
+        if (*f == C('*')) {
+            ++f;
+            r.stars |= 1;
+        } else {
+            while (IsDigit(*f))
+                ++f;
+        }
+        if (*f == C('.')) {
+            ++f;
+            if (*f == C('*')) {
+                ++f;
+                r.stars |= 2;
+            } else {
+                while (IsDigit(*f))
+                    ++f;
+            }
+        }
+        r.size = ParseSize(f);
+        r.conv = unsigned(*f);
+        if (*f)
+            ++f;
+        if (r.conv != unsigned('%') || r.stars)
+            return true;
+    }
+}
+
+template <class C>
+bool ReadAlike(const C* a, const C* b)
+{
+    if (!a || !b)
+        return a == b;
+    Reading x, y;
+    for (;;) {
+        const bool more = NextReading(a, x);
+        if (more != NextReading(b, y))
+            return false;
+        if (!more)
+            return true;
+        if (x.stars != y.stars || x.size != y.size || x.conv != y.conv)
+            return false;
+    }
 }
 
 } // namespace
@@ -1021,3 +1086,13 @@ int GuFormatEstimateA(const char* format, va_list args)
     va_end(ap);
     return r;
 }
+
+namespace duvuro {
+namespace detail {
+
+bool FormatsReadAlike(const GWCHAR* a, const GWCHAR* b) { return ReadAlike(a, b); }
+
+bool FormatsReadAlike(const char* a, const char* b) { return ReadAlike(a, b); }
+
+} // namespace detail
+} // namespace duvuro

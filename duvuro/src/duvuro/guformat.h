@@ -38,12 +38,29 @@ DUVURO_API int GuFormatW(GWCHAR* out, size_t room, const GWCHAR* format, ...);
 DUVURO_API int GuVFormatA(char* out, size_t room, const char* format, va_list args);
 DUVURO_API int GuFormatA(char* out, size_t room, const char* format, ...);
 
-// The generous length estimate by which a string sizes its buffer before it
-// formats into it (one walk over the format and the arguments; the list is
-// copied, so args is still unread afterwards). It is never below what the
-// formatter writes for the same arguments; a walk that meets a conversion
+// The length estimate by which a string sizes its buffer before it formats
+// into it (one walk over the format and the arguments; the list is copied,
+// so args is still unread afterwards), with the traditional counts per
+// conversion: 1 a character of the format, 2 a character conversion, a
+// text's length (bounded by its precision), 32 an integer or a pointer
+// (width plus precision when more), 128 %e and %g (likewise), precision +
+// 312 %f whatever its width, 16 %a and %F, and 2 more for each '#'. It may
+// fall short of what the formatter writes; a walk that meets a conversion
 // the formatter refuses stops there. 0 for a null format; at most INT_MAX.
 DUVURO_API int GuFormatEstimateW(const GWCHAR* format, va_list args);
 DUVURO_API int GuFormatEstimateA(const char* format, va_list args);
+
+namespace duvuro {
+namespace detail {
+
+// Whether two formats make the formatter read the same arguments: the same
+// conversions with the same size prefixes, in the same order, with their
+// '*' in the same places (flags, widths, precisions and the text between
+// them may differ). Two null formats read alike, a null and a format not.
+bool FormatsReadAlike(const GWCHAR* a, const GWCHAR* b);
+bool FormatsReadAlike(const char* a, const char* b);
+
+} // namespace detail
+} // namespace duvuro
 
 #endif

@@ -41,6 +41,36 @@ inline unsigned DigitValue(unsigned u)
 
 inline bool HexPrefix(unsigned a, unsigned b) { return a == '0' && (b == 'x' || b == 'X'); }
 
+// Skips the white space and one sign before a number; the first unit after
+// them.
+template <class C>
+const C* SkipSpaceAndSign(const C* p, bool* negative)
+{
+    while (IsSpace(*p))
+        ++p;
+    *negative = Unit(*p) == '-';
+    if (*negative || Unit(*p) == '+')
+        ++p;
+    return p;
+}
+
+// Settles the base at p: base 0 reads "0x" as 16, a leading "0" as 8 and
+// anything else as 10, and a "0x" is skipped where the base is or becomes
+// 16. The "0" of a skipped prefix, else null.
+template <class C>
+const C* TakeBase(const C** p, int* base)
+{
+    const C* at = *p;
+    if ((*base == 0 || *base == 16) && HexPrefix(Unit(at[0]), Unit(at[0]) == '0' ? Unit(at[1]) : 0)) {
+        *base = 16;
+        *p = at + 2;
+        return at;
+    }
+    if (*base == 0)
+        *base = Unit(at[0]) == '0' ? 8 : 10;
+    return nullptr;
+}
+
 // The integer parser. *end is where the number stops: after the last digit
 // read, after the "0" of a "0x" that no hexadecimal digit follows, or the
 // text itself when nothing was read.
@@ -53,29 +83,11 @@ int64_t ParseSigned(const C* text, int base, const typename std::enable_if<true,
         errno = EINVAL;
         return 0;
     }
-    const C* p = text;
-    while (IsSpace(*p))
-        ++p;
-    bool negative = false;
-    if (Unit(*p) == '-' || Unit(*p) == '+') {
-        negative = Unit(*p) == '-';
-        ++p;
-    }
+    bool negative;
+    const C* p = SkipSpaceAndSign(text, &negative);
     if (base != 0 && (base < 2 || base > 16))
         return 0;
-    const C* zero = nullptr; // the "0" of a skipped prefix
-    if (base == 0) {
-        if (HexPrefix(Unit(p[0]), Unit(p[0]) == '0' ? Unit(p[1]) : 0)) {
-            base = 16;
-            zero = p;
-            p += 2;
-        } else {
-            base = Unit(p[0]) == '0' ? 8 : 10;
-        }
-    } else if (base == 16 && HexPrefix(Unit(p[0]), Unit(p[0]) == '0' ? Unit(p[1]) : 0)) {
-        zero = p;
-        p += 2;
-    }
+    const C* zero = TakeBase(&p, &base);
     const unsigned b = unsigned(base);
     const C* digits = p;
     uint64_t r = 0;
@@ -105,16 +117,7 @@ uint64_t ParseUnsigned(const C* text, int base)
         return 0;
     if (Unit(*p) == '+')
         ++p;
-    if (base == 0) {
-        if (HexPrefix(Unit(p[0]), Unit(p[0]) == '0' ? Unit(p[1]) : 0)) {
-            base = 16;
-            p += 2;
-        } else {
-            base = Unit(p[0]) == '0' ? 8 : 10;
-        }
-    } else if (base == 16 && HexPrefix(Unit(p[0]), Unit(p[0]) == '0' ? Unit(p[1]) : 0)) {
-        p += 2;
-    }
+    TakeBase(&p, &base);
     const unsigned b = unsigned(base);
     uint64_t r = 0;
     for (unsigned v; (v = DigitValue(Unit(*p))) < b; ++p)
@@ -212,14 +215,8 @@ double ParseDouble(const C* text)
 {
     if (!text)
         return 0;
-    const C* p = text;
-    while (IsSpace(*p))
-        ++p;
-    bool negative = false;
-    if (Unit(*p) == '-' || Unit(*p) == '+') {
-        negative = Unit(*p) == '-';
-        ++p;
-    }
+    bool negative;
+    const C* p = SkipSpaceAndSign(text, &negative);
     size_t n = 0;
     while (NumberUnit(Unit(p[n])))
         ++n;
@@ -458,20 +455,36 @@ void GuMapDoubles(uint32_t count, const double* src, double* dst)
 
 // ---- bounded formatting ------------------------------------------------------------------------------
 
+namespace {
+
+inline int VFormat(char* out, size_t room, const char* format, va_list args)
+{
+    return GuVFormatA(out, room, format, args);
+}
+inline int VFormat(GWCHAR* out, size_t room, const GWCHAR* format, va_list args)
+{
+    return GuVFormatW(out, room, format, args);
+}
+
 // Mended: a count of 0 or less measures instead of writing without a bound,
-// which trusted the caller's buffer blindly.
+// which trusted the caller's buffer blindly. -1 when the text and its
+// terminator do not fit the count.
+template <class C>
+int BoundedFormat(C* buffer, int32_t count, const C* format, va_list args)
+{
+    if (count <= 0)
+        return VFormat(static_cast<C*>(nullptr), 0, format, args);
+    const int r = VFormat(buffer, size_t(count), format, args);
+    return r >= count ? -1 : r;
+}
+
+} // namespace
+
 int GuSnprintfA(char* buffer, int32_t count, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int r;
-    if (count <= 0) {
-        r = GuVFormatA(nullptr, 0, format, args);
-    } else {
-        r = GuVFormatA(buffer, size_t(count), format, args);
-        if (r >= count)
-            r = -1;
-    }
+    const int r = BoundedFormat(buffer, count, format, args);
     va_end(args);
     return r;
 }
@@ -480,14 +493,7 @@ int GuSnprintfW(GWCHAR* buffer, int32_t count, const GWCHAR* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int r;
-    if (count <= 0) {
-        r = GuVFormatW(nullptr, 0, format, args);
-    } else {
-        r = GuVFormatW(buffer, size_t(count), format, args);
-        if (r >= count)
-            r = -1;
-    }
+    const int r = BoundedFormat(buffer, count, format, args);
     va_end(args);
     return r;
 }

@@ -393,11 +393,15 @@ namespace detail {
 void ClearRegisteredPageAllocators()
 {
     GuPageAllocatorList* registry = GuGetPageAllocatorRegistry();
+    // Mended: the locks stay. Destroying the lock of a thread-safe allocator
+    // here pulled it away from threads that were inside it or came later.
     for (GuPageAllocatorList::Node* node = registry->GetHead(); node; node = node->next)
         if (node->data)
-            node->data->Clear(true);
+            node->data->Clear(false);
     registry->RemoveAll();
 }
+
+bool PageAllocatorHasLock(const GuPageAllocator& allocator) { return allocator.m_pLock != nullptr; }
 
 } // namespace detail
 } // namespace duvuro

@@ -14,6 +14,13 @@
 #include "duvuro/gutypes.h"
 
 class GuCriticalSection;
+class GuPageAllocator;
+
+namespace duvuro {
+namespace detail {
+bool PageAllocatorHasLock(const GuPageAllocator& allocator);
+} // namespace detail
+} // namespace duvuro
 
 // Carves requests out of pages of GuMemAlloc blocks and gives a page back
 // once every carving of it has been released. Each carving is a 32-bit size
@@ -160,6 +167,8 @@ private:
     // Ring mode: the newest page of the page size, or null.
     GuMemBlockStr* NewestRingPage() const;
 
+    friend bool duvuro::detail::PageAllocatorHasLock(const GuPageAllocator& allocator);
+
     Statistics m_stats;
     uint64_t m_nPageSize;
     unsigned char* m_pCurrentStart;
@@ -192,10 +201,14 @@ DUVURO_API GuPageAllocator* GuGetStringConvAllocator();
 namespace duvuro {
 namespace detail {
 
-// Library shut-down: clears every registered allocator together with its
-// lock and empties the registry. The allocators still serve requests
-// afterwards.
+// Library shut-down: frees the pages of every registered allocator and
+// empties the registry. The allocators still serve requests afterwards,
+// each with the lock it was built with: other threads may still be using
+// the thread-safe ones (the string conversion ring), so their locks stay.
 void ClearRegisteredPageAllocators();
+
+// Whether the allocator has its lock (tests of the shut-down).
+bool PageAllocatorHasLock(const GuPageAllocator& allocator);
 
 } // namespace detail
 } // namespace duvuro

@@ -96,6 +96,17 @@ long long GrowthHeld(int n)
     return (long long)(un - un % m) + m;
 }
 
+// Ends a text decoded into [chars, end) of the block of header h: a
+// terminator that came with the source is not counted in its length.
+inline void EndDecoded(GuString::StringDataStr* h, GWCHAR* chars, const GWCHAR* end)
+{
+    int written = int(end - chars);
+    if (written > 0 && chars[written - 1] == 0)
+        --written;
+    h->length = written;
+    chars[written] = 0;
+}
+
 } // namespace
 
 const GWCHAR GuString::lpszEOL[3] = u"\r\n";
@@ -276,15 +287,10 @@ void GuString::InitContent(const GWCHAR* text, size_t count)
     GWCHAR* t = m_pchData;
     const int result = GuConvertUTF16ToUTF16(&s, text + count, &t, m_pchData + room);
     FreeData(old);
-    int written = int(t - m_pchData);
-    if (written > 0 && m_pchData[written - 1] == 0)
-        --written;
-    if (result != GuConversionOK) {
+    if (result == GuConversionOK)
+        EndDecoded(CheckData(), m_pchData, t);
+    else
         Empty();
-        return;
-    }
-    CheckData()->length = written;
-    m_pchData[written] = 0;
 }
 
 void GuString::InitContent(const char* text, size_t count) { InitNarrow(text, count, false); }
@@ -316,15 +322,10 @@ void GuString::InitNarrow(const char* text, size_t count, bool tailBytewise)
     FreeData(old);
     // A count that ends inside an otherwise legal UTF-8 sequence yields the
     // empty string (the caller cut the text, so no character is guessed).
-    if (result != GuConversionOK) {
+    if (result == GuConversionOK)
+        EndDecoded(CheckData(), m_pchData, t);
+    else
         Empty();
-        return;
-    }
-    int written = int(t - m_pchData);
-    if (written > 0 && m_pchData[written - 1] == 0)
-        --written;
-    CheckData()->length = written;
-    m_pchData[written] = 0;
 }
 
 void GuString::InitContent(const unsigned char* utf8, size_t count)
@@ -348,15 +349,10 @@ void GuString::InitContent(const unsigned char* utf8, size_t count)
     GWCHAR* t = m_pchData;
     const int result = GuConvertUTF8ToUTF16(&s, text + count, &t, m_pchData + room, GuLenientConversion);
     FreeData(old);
-    if (result != GuConversionOK) {
+    if (result == GuConversionOK)
+        EndDecoded(CheckData(), m_pchData, t);
+    else
         Empty();
-        return;
-    }
-    int written = int(t - m_pchData);
-    if (written > 0 && m_pchData[written - 1] == 0)
-        --written;
-    CheckData()->length = written;
-    m_pchData[written] = 0;
 }
 
 void GuString::InitContent(GWCHAR ch, size_t count)

@@ -53,8 +53,9 @@ void GuString::FormatV(const GWCHAR* format, va_list args)
     GWCHAR* buffer = into.GetUnicodeBuffer();
     int room = into.GetBufferSize();
     int written = GuVFormatW(buffer, size_t(room), format, args);
-    // Mended: a text longer than its estimate is formatted again into a
-    // block that holds it, instead of being cut.
+    // The estimate counts what a conversion usually writes, so a text may
+    // come out longer (a wide field of %f, a long %a or %e): it is then
+    // formatted again into a block that holds it, instead of being cut.
     if (written >= room && into.AllocBuffer(written, 2)) {
         buffer = into.GetUnicodeBuffer();
         room = into.GetBufferSize();
@@ -90,7 +91,8 @@ void GuString::FormatV(const char* format, va_list args)
     }
     int written = GuVFormatA(block, size_t(n) + 1, format, args);
     if (written > n) {
-        // Mended: formatted again into a block that holds the whole text.
+        // Longer than the estimate (a wide text takes up to three bytes a
+        // unit here): formatted again into a block that holds the whole text.
         GuGetStringConvAllocator()->Deallocate(block);
         n = written;
         block = static_cast<char*>(GuGetStringConvAllocator()->Allocate(size_t(n) + 1));

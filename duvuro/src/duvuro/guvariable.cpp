@@ -182,6 +182,50 @@ int ExpandToText(const GWCHAR* source, GuString& text)
     return duvuro::detail::ExpandVariableText(*manager, source, text, nullptr, nullptr, false);
 }
 
+// A destination of room 1 holds the terminator alone, and one of room 0
+// (or less) nothing: the call ends with 0 before anything is expanded.
+template <class C>
+bool NoRoom(C* destination, int room)
+{
+    if (!destination || room > 1)
+        return false;
+    if (room == 1)
+        destination[0] = 0;
+    return true;
+}
+
+// The expansion of a narrow source through its wide form; from here on a
+// destination that is not the source itself reads as empty.
+int ExpandNarrow(const char* source, char* destination, GuConversionAllocator& conversion, GuString& text)
+{
+    const GWCHAR* wide = conversion.AnsiToUnicode(source);
+    if (destination && destination != source)
+        destination[0] = 0;
+    if (!wide)
+        return 0;
+    return ExpandToText(wide, text);
+}
+
+inline size_t Length(const GWCHAR* text) { return GuWcsLen(text); }
+inline size_t Length(const char* text) { return std::strlen(text); }
+
+// The `units` of a normalised path, cut to the room of the destination
+// (room > 1), made canonical apart from the destination and copied into it
+// cut again: the canonical form of 'C:' or of an empty text is one unit
+// longer. The units written plus one, or 0.
+template <class C>
+int CopyCanonical(const C* path, size_t units, C* destination, int room)
+{
+    if (units > size_t(room - 1))
+        units = size_t(room - 1);
+    C* canonical = nullptr;
+    if (!CanonicalPrefix(path, units, &PathCanonicalizeJoined, &canonical))
+        return 0;
+    const size_t written = CopyCut(destination, room, canonical, Length(canonical));
+    GuMemFree(canonical);
+    return int(written + 1);
+}
+
 } // namespace
 
 int GuVariableExpandStringW(const GWCHAR* source, GWCHAR* destination, int room)
@@ -210,22 +254,11 @@ int GuVariableExpandStringA(const char* source, char* destination, int room)
 {
     if (!source || !CurrentVariableManager())
         return -1;
-    if (destination) {
-        if (room == 1) {
-            destination[0] = 0;
-            return 0;
-        }
-        if (room <= 0)
-            return 0;
-    }
-    GuConversionAllocator conversion;
-    const GWCHAR* wide = conversion.AnsiToUnicode(source);
-    if (destination && destination != source)
-        destination[0] = 0;
-    if (!wide)
+    if (NoRoom(destination, room))
         return 0;
+    GuConversionAllocator conversion;
     GuString text;
-    const int result = ExpandToText(wide, text);
+    const int result = ExpandNarrow(source, destination, conversion, text);
     if (result <= 0)
         return result;
     const char* narrow = text.IsEmpty() ? "" : conversion.UnicodeToAnsi(text);
@@ -244,14 +277,8 @@ int GuVariableExpandPathW(const GWCHAR* source, GWCHAR* destination, int room)
 {
     if (!source || !CurrentVariableManager())
         return 0;
-    if (destination) {
-        if (room == 1) {
-            destination[0] = 0;
-            return 0;
-        }
-        if (room <= 0)
-            return 0;
-    }
+    if (NoRoom(destination, room))
+        return 0;
     GuString text;
     const int result = ExpandToText(source, text);
     if (destination && destination != source)
@@ -262,39 +289,18 @@ int GuVariableExpandPathW(const GWCHAR* source, GWCHAR* destination, int room)
         return text.GetLength() + 1;
     GuPathNormalizeW(text.GetUnicodeBuffer());
     text.ReleaseBuffer();
-    size_t units = size_t(text.GetLength());
-    if (units > size_t(room - 1))
-        units = size_t(room - 1);
-    // Made canonical apart from the destination and copied cut again: the
-    // canonical form of 'C:' or of an empty text is one unit longer.
-    GWCHAR* canonical = nullptr;
-    if (!CanonicalPrefix(static_cast<const GWCHAR*>(text), units, &PathCanonicalizeJoined, &canonical))
-        return 0;
-    const size_t written = CopyCut(destination, room, canonical, GuWcsLen(canonical));
-    GuMemFree(canonical);
-    return int(written + 1);
+    return CopyCanonical(static_cast<const GWCHAR*>(text), size_t(text.GetLength()), destination, room);
 }
 
 int GuVariableExpandPathA(const char* source, char* destination, int room)
 {
     if (!source || !CurrentVariableManager())
         return 0;
-    if (destination) {
-        if (room == 1) {
-            destination[0] = 0;
-            return 0;
-        }
-        if (room <= 0)
-            return 0;
-    }
-    GuConversionAllocator conversion;
-    const GWCHAR* wide = conversion.AnsiToUnicode(source);
-    if (destination && destination != source)
-        destination[0] = 0;
-    if (!wide)
+    if (NoRoom(destination, room))
         return 0;
+    GuConversionAllocator conversion;
     GuString text;
-    const int result = ExpandToText(wide, text);
+    const int result = ExpandNarrow(source, destination, conversion, text);
     if (result <= 1)
         return result < 0 ? 0 : result;
     char* narrow = conversion.UnicodeToAnsi(text);
@@ -303,15 +309,7 @@ int GuVariableExpandPathA(const char* source, char* destination, int room)
     if (!destination)
         return int(std::strlen(narrow) + 1);
     GuPathNormalizeA(narrow);
-    size_t units = std::strlen(narrow);
-    if (units > size_t(room - 1))
-        units = size_t(room - 1);
-    char* canonical = nullptr;
-    if (!CanonicalPrefix(static_cast<const char*>(narrow), units, &PathCanonicalizeJoined, &canonical))
-        return 0;
-    const size_t written = CopyCut(destination, room, canonical, std::strlen(canonical));
-    GuMemFree(canonical);
-    return int(written + 1);
+    return CopyCanonical(static_cast<const char*>(narrow), std::strlen(narrow), destination, room);
 }
 
 // ---- GuString --------------------------------------------------------------------------------

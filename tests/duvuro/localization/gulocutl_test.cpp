@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "duvuro/guerrobj.h"
 #include "duvuro/localization/gulocutl.h"
 
 namespace {
@@ -12,6 +13,62 @@ namespace {
 std::u16string Text(const GWCHAR* s) { return s ? std::u16string(s) : std::u16string(u"<null>"); }
 
 std::u16string Numbered(int i) { return u"text " + std::u16string(1, GWCHAR(u'A' + i)); }
+
+// A stand-in dictionary of ASCII entries, set for the life of the object.
+struct Entry {
+    const char* source;
+    const char* translation;
+};
+const Entry* g_entries = nullptr;
+
+const char* Lookup(const std::string& text)
+{
+    for (const Entry* e = g_entries; e && e->source; ++e)
+        if (text == e->source)
+            return e->translation;
+    return nullptr;
+}
+
+bool TranslateWide(const GWCHAR* text, GWCHAR* buffer, int size)
+{
+    std::string ascii;
+    for (; *text; ++text)
+        ascii += char(*text);
+    const char* t = Lookup(ascii);
+    if (!t)
+        return false;
+    int n = 0;
+    for (; t[n] && n < size - 1; ++n)
+        buffer[n] = GWCHAR(t[n]);
+    buffer[n] = 0;
+    return true;
+}
+
+bool TranslateNarrow(const char* text, char* buffer, int size)
+{
+    const char* t = Lookup(text);
+    if (!t)
+        return false;
+    int n = 0;
+    for (; t[n] && n < size - 1; ++n)
+        buffer[n] = t[n];
+    buffer[n] = 0;
+    return true;
+}
+
+class Dictionary {
+public:
+    explicit Dictionary(const Entry* entries)
+    {
+        g_entries = entries;
+        duvuro::detail::SetTranslationHook(TranslateWide, TranslateNarrow);
+    }
+    ~Dictionary()
+    {
+        duvuro::detail::SetTranslationHook(nullptr, nullptr);
+        g_entries = nullptr;
+    }
+};
 
 } // namespace
 
@@ -168,4 +225,71 @@ TEST(GuTranslateString, NarrowCopiesTheTextCut)
             EXPECT_STREQ(buffer, rows[i].expected) << "row " << i;
         }
     }
+}
+
+// A translated format is used only when it reads the arguments the format
+// reads; otherwise the format itself formats them, so a dictionary cannot
+// make the formatter read arguments that were not passed.
+TEST(GuLocalizeString, TranslatedFormatsMustReadAlike)
+{
+    static const Entry entries[] = {
+        {"%d : Unsupported error code", "Code d'erreur non pris en charge : %d"},
+        {"[%5d]", "[%-3d]"},
+        {"%s=%d", "%d=%s"},
+        {"%d items", "%s items"},
+        {"%d of %d", "%d"},
+        {"%d", "%d %s"},
+        {"%.*s|", "%s|"},
+        {"%d %%", "%d pour cent"},
+        {nullptr, nullptr},
+    };
+    const Dictionary dictionary(entries);
+    struct Row {
+        std::u16string got;
+        std::u16string expected;
+    } rows[] = {
+        {Text(GuLocalizeStringVW(u"%d : Unsupported error code", 22)), u"Code d'erreur non pris en charge : 22"},
+        {Text(GuLocalizeStringExVW(u"dico", u"[%5d]", 4)), u"[4  ]"},
+        {Text(GuLocalizeStringVW(u"%d %%", 50)), u"50 pour cent"},
+        {Text(GuLocalizeStringVW(u"%s=%d", u"key", 5)), u"key=5"},
+        {Text(GuLocalizeStringVW(u"%d items", 3)), u"3 items"},
+        {Text(GuLocalizeStringExVW(u"dico", u"%d of %d", 1, 2)), u"1 of 2"},
+        {Text(GuLocalizeStringVW(u"%d", 9)), u"9"},
+        {Text(GuLocalizeStringVW(u"%.*s|", 2, u"abc")), u"ab|"},
+        // The plain forms give the translation as it is.
+        {Text(GuLocalizeStringW(u"%d items")), u"%s items"},
+        // The error text of a code outside the table.
+        {Text(ErrCodeToStr(23)), u"Code d'erreur non pris en charge : 23"},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+        EXPECT_EQ(rows[i].got, rows[i].expected) << "row " << i;
+
+    struct NarrowRow {
+        std::string got;
+        std::string expected;
+    } narrow[] = {
+        {GuLocalizeStringVA("%d : Unsupported error code", 22), "Code d'erreur non pris en charge : 22"},
+        {GuLocalizeStringExVA("dico", "[%5d]", 4), "[4  ]"},
+        {GuLocalizeStringVA("%s=%d", "key", 5), "key=5"},
+        {GuLocalizeStringVA("%d items", 3), "3 items"},
+        {GuLocalizeStringExVA("dico", "%d of %d", 1, 2), "1 of 2"},
+        {GuLocalizeStringVA("%d", 9), "9"},
+        {GuLocalizeStringVA("%.*s|", 2, "abc"), "ab|"},
+        {GuLocalizeStringA("%d items"), "%s items"},
+    };
+    for (size_t i = 0; i < sizeof narrow / sizeof narrow[0]; ++i)
+        EXPECT_EQ(narrow[i].got, narrow[i].expected) << "row " << i;
+}
+
+// A dictionary that changes the conversions of the error text leaves the
+// code's text in the source language.
+TEST(GuLocalizeString, ErrorTextWithABadTranslation)
+{
+    static const Entry entries[] = {
+        {"%d : Unsupported error code", "%s : code inconnu"},
+        {nullptr, nullptr},
+    };
+    const Dictionary dictionary(entries);
+    EXPECT_EQ(Text(ErrCodeToStr(22)), u"22 : Unsupported error code");
+    EXPECT_EQ(Text(ErrCodeToStr(-40)), u"-40 : Unsupported error code");
 }

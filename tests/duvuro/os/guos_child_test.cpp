@@ -23,6 +23,7 @@
 #endif
 
 namespace os = duvuro::os;
+using ostest::ReadAll;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::WriteFile;
@@ -128,17 +129,6 @@ std::u16string Self()
     std::u16string exe;
     os::ExecutablePath(&exe);
     return exe;
-}
-
-// Everything the child writes, read in the runner's chunks.
-std::string ReadAll(os::ChildProcess* child)
-{
-    std::string out;
-    char buf[4095];
-    size_t n;
-    while ((n = os::ChildRead(child, buf, sizeof buf)) > 0)
-        out.append(buf, n);
-    return out;
 }
 
 std::string WithoutCR(std::string s)

@@ -14,27 +14,9 @@
 #endif
 
 namespace os = duvuro::os;
+using ostest::ScopedEnv;
 using ostest::TempFolder;
 using ostest::WriteFile;
-
-namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char16_t* name, const char16_t* value) : name_(name)
-    {
-        had_ = os::EnvGet(name, &old_);
-        os::EnvSet(name, value);
-    }
-    ~ScopedEnv() { os::EnvSet(name_.c_str(), had_ ? old_.c_str() : nullptr); }
-
-private:
-    std::u16string name_, old_;
-    bool had_ = false;
-};
-
-} // namespace
 
 TEST(OsTime, MonotonicAndWallClock)
 {

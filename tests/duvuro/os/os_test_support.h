@@ -1,5 +1,7 @@
 // Helpers of the operating-system layer's tests: a temporary folder in the
-// library's path form, and whole-file reads and writes through the layer.
+// library's path form, whole-file reads and writes through the layer, a
+// child's whole output, and an environment variable set for the length of
+// a test.
 #ifndef DUVURO_TESTS_OS_TEST_SUPPORT_H
 #define DUVURO_TESTS_OS_TEST_SUPPORT_H
 
@@ -49,6 +51,17 @@ inline std::string ReadFile(const std::u16string& path)
     return out;
 }
 
+// Everything a child writes, read in the runner's chunks.
+inline std::string ReadAll(os::ChildProcess* child)
+{
+    std::string out;
+    char buf[4095];
+    size_t n;
+    while ((n = os::ChildRead(child, buf, sizeof buf)) > 0)
+        out.append(buf, n);
+    return out;
+}
+
 // Removes a tree through the layer itself (read-only files made writable
 // first, which Windows needs before removing them; a link to a folder is
 // removed as a link, never followed).
@@ -70,6 +83,23 @@ inline void RemoveTree(const std::u16string& path)
     }
     os::FolderRemove(path.c_str());
 }
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char16_t* name, const char16_t* value) : name_(name)
+    {
+        had_ = os::EnvGet(name, &old_);
+        os::EnvSet(name, value);
+    }
+    ~ScopedEnv() { os::EnvSet(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::u16string name_, old_;
+    bool had_ = false;
+};
 
 // A fresh folder under the temporary folder, removed with its content.
 class TempFolder {

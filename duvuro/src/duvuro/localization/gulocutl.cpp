@@ -1,6 +1,7 @@
 // The translation result rings and the plain translation functions. No
 // application, and so no translation manager, exists in this build: every
-// lookup misses and a text comes back unchanged.
+// lookup misses and a text comes back unchanged, unless a test has set a
+// stand-in dictionary.
 #include "duvuro/localization/gulocutl.h"
 
 #include <cstdarg>
@@ -21,6 +22,9 @@ GWCHAR g_wideRing[kRingBuffers][kBufferUnits];
 int g_wideNext = 0;
 char g_narrowRing[kRingBuffers][kBufferUnits];
 int g_narrowNext = 0;
+
+duvuro::detail::TranslationHookW g_wideHook = nullptr;
+duvuro::detail::TranslationHookA g_narrowHook = nullptr;
 
 GWCHAR* NextWide()
 {
@@ -50,9 +54,13 @@ const GWCHAR* LocalizeWideV(const GWCHAR* dictionary, const GWCHAR* format, va_l
     // format.
     GWCHAR* result = NextWide();
     GWCHAR* translated = NextWide();
-    if (format)
-        GuTranslateStringW(format, translated, kBufferUnits, dictionary);
-    GuVFormatW(result, kBufferUnits, translated, args);
+    if (!format)
+        return result;
+    GuTranslateStringW(format, translated, kBufferUnits, dictionary);
+    // Mended: a dictionary that changes the conversions (or a translation
+    // cut inside one) would make the formatter read arguments that the
+    // caller did not pass, so such a translation gives way to the format.
+    GuVFormatW(result, kBufferUnits, duvuro::detail::FormatsReadAlike(format, translated) ? translated : format, args);
     return result;
 }
 
@@ -60,9 +68,10 @@ const char* LocalizeNarrowV(const char* dictionary, const char* format, va_list 
 {
     char* result = NextNarrow();
     char* translated = NextNarrow();
-    if (format)
-        GuTranslateStringA(format, translated, kBufferUnits, dictionary);
-    GuVFormatA(result, kBufferUnits, translated, args);
+    if (!format)
+        return result;
+    GuTranslateStringA(format, translated, kBufferUnits, dictionary);
+    GuVFormatA(result, kBufferUnits, duvuro::detail::FormatsReadAlike(format, translated) ? translated : format, args);
     return result;
 }
 
@@ -128,6 +137,8 @@ int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHA
 {
     if (!text || !buffer)
         return 5;
+    if (g_wideHook && size > 0 && g_wideHook(text, buffer, size))
+        return 0;
     // Without a current application nothing translates: the text itself,
     // cut to the buffer. A size below 1 leaves no room even for the
     // terminator, so nothing is written.
@@ -145,6 +156,8 @@ int GuTranslateStringA(const char* text, char* buffer, int size, const char* dic
     // A null text is refused as in the wide form, rather than copied.
     if (!buffer || size <= 1 || !text)
         return 5;
+    if (g_narrowHook && g_narrowHook(text, buffer, size))
+        return 0;
     size_t n = 0;
     while (n < size_t(size - 1) && text[n])
         ++n;
@@ -154,3 +167,15 @@ int GuTranslateStringA(const char* text, char* buffer, int size, const char* dic
         TraceMiss(GuString(text), __LINE__);
     return -1;
 }
+
+namespace duvuro {
+namespace detail {
+
+void SetTranslationHook(TranslationHookW wide, TranslationHookA narrow)
+{
+    g_wideHook = wide;
+    g_narrowHook = narrow;
+}
+
+} // namespace detail
+} // namespace duvuro

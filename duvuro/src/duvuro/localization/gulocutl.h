@@ -14,7 +14,10 @@
 DUVURO_API const GWCHAR* GuLocalizeStringW(const GWCHAR* text);
 DUVURO_API const GWCHAR* GuLocalizeStringExW(const GWCHAR* text, const GWCHAR* dictionary);
 // The arguments formatted with the translated format (the library's
-// formatter), at most 2047 units. Each call takes two buffers of the ring.
+// formatter), at most 2047 units. A translation whose conversions differ
+// from the format's (duvuro::detail::FormatsReadAlike) is not used: the
+// arguments are then formatted with the format itself. Each call takes two
+// buffers of the ring.
 DUVURO_API const GWCHAR* GuLocalizeStringVW(const GWCHAR* format, ...);
 DUVURO_API const GWCHAR* GuLocalizeStringExVW(const GWCHAR* dictionary, const GWCHAR* format, ...);
 
@@ -31,5 +34,18 @@ DUVURO_API const char* GuLocalizeStringExVA(const char* dictionary, const char* 
 // less.
 DUVURO_API int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHAR* dictionary);
 DUVURO_API int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary);
+
+namespace duvuro {
+namespace detail {
+
+// A stand-in dictionary for tests: while set, GuTranslateStringW/A first
+// offer each text to it; one that writes a translation into buffer (size
+// units, terminated) and returns true has translated the text. Null: none.
+typedef bool (*TranslationHookW)(const GWCHAR* text, GWCHAR* buffer, int size);
+typedef bool (*TranslationHookA)(const char* text, char* buffer, int size);
+void SetTranslationHook(TranslationHookW wide, TranslationHookA narrow);
+
+} // namespace detail
+} // namespace duvuro
 
 #endif

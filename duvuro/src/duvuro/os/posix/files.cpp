@@ -16,18 +16,7 @@ namespace os {
 
 namespace {
 
-using detail::ToSystemPath;
-
-// The system form of a path argument; false (errno ENOENT) for none.
-bool SystemPath(const GWCHAR* path, std::string* out)
-{
-    if (!path || !*path) {
-        errno = ENOENT;
-        return false;
-    }
-    *out = ToSystemPath(path);
-    return true;
-}
+using detail::SystemPath;
 
 int Whence(SeekFrom from)
 {
@@ -51,6 +40,27 @@ std::string StreamMode(const char* mode)
             m.push_back(*p);
     m.push_back('e');
     return m;
+}
+
+// A read or write (step) repeated until all n bytes at `at` are done, the
+// file ends or an error stops it; a call cut by a signal is made again.
+// The bytes done, or -1 when an error came before any.
+template <class Byte, class Step>
+int64_t Transfer(int fd, Byte* at, size_t n, Step step)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = step(fd, at + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return done ? int64_t(done) : -1;
+        }
+        if (r == 0)
+            break;
+        done += size_t(r);
+    }
+    return int64_t(done);
 }
 
 } // namespace
@@ -94,18 +104,6 @@ bool PathNamesEqual(const GWCHAR* a, const GWCHAR* b)
     if (!a || !b)
         return a == b;
     return GuWcsCmp(a, b) == 0;
-}
-
-bool FileExists(const GWCHAR* path)
-{
-    FileStatus st;
-    return FileStat(path, &st) && !st.isFolder;
-}
-
-bool FolderExists(const GWCHAR* path)
-{
-    FileStatus st;
-    return FileStat(path, &st) && st.isFolder;
 }
 
 bool FileAccess(const GWCHAR* path, int mode)
@@ -231,38 +229,13 @@ int FdOpen(const GWCHAR* path, unsigned flags, FilePermission permission)
 
 int64_t FdRead(int fd, void* buffer, size_t n)
 {
-    char* at = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = read(fd, at + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return done ? int64_t(done) : -1;
-        }
-        if (r == 0)
-            break;
-        done += size_t(r);
-    }
-    return int64_t(done);
+    return Transfer(fd, static_cast<char*>(buffer), n, [](int f, char* p, size_t k) { return read(f, p, k); });
 }
 
 int64_t FdWrite(int fd, const void* data, size_t n)
 {
-    const char* at = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = write(fd, at + done, n - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return done ? int64_t(done) : -1;
-        }
-        if (w == 0)
-            break;
-        done += size_t(w);
-    }
-    return int64_t(done);
+    return Transfer(fd, static_cast<const char*>(data), n,
+                    [](int f, const char* p, size_t k) { return write(f, p, k); });
 }
 
 int64_t FdSeek(int fd, int64_t offset, SeekFrom from) { return int64_t(lseek(fd, off_t(offset), Whence(from))); }

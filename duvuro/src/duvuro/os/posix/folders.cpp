@@ -17,17 +17,7 @@ namespace os {
 namespace {
 
 using detail::FromUtf8;
-using detail::ToSystemPath;
-
-bool SystemPath(const GWCHAR* path, std::string* out)
-{
-    if (!path || !*path) {
-        errno = ENOENT;
-        return false;
-    }
-    *out = ToSystemPath(path);
-    return true;
-}
+using detail::SystemPath;
 
 // Where renameat2 cannot refuse a target itself (an old kernel, a file
 // system without RENAME_NOREPLACE): a file is linked to its new name, which

@@ -1,6 +1,8 @@
 // UTF-8 coding for the POSIX side of the operating-system layer.
 #include "duvuro/os/posix/posix_utf8.h"
 
+#include <cerrno>
+
 namespace duvuro {
 namespace os {
 namespace detail {
@@ -147,6 +149,16 @@ std::string ToSystemPath(const GWCHAR* path)
 }
 
 std::string ToSystemPath(const std::u16string& path) { return ToSystemPath(path.c_str()); }
+
+bool SystemPath(const GWCHAR* path, std::string* out)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return false;
+    }
+    *out = ToSystemPath(path);
+    return true;
+}
 
 std::u16string FromSystemPath(const char* path, size_t n)
 {

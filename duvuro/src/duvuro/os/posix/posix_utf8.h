@@ -31,6 +31,9 @@ void AppendUtf16(std::u16string* out, char32_t c);
 // A null path gives the empty text, which no call accepts.
 std::string ToSystemPath(const GWCHAR* path);
 std::string ToSystemPath(const std::u16string& path);
+// The system form of a path argument into *out; false (errno ENOENT) for a
+// null or empty path.
+bool SystemPath(const GWCHAR* path, std::string* out);
 // A path from the system in the library's form: every '/' a '\\'. (A
 // backslash inside a POSIX name reads as a separator then.)
 std::u16string FromSystemPath(const char* path, size_t n);

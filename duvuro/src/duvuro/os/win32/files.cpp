@@ -18,15 +18,8 @@ namespace os {
 
 namespace {
 
+using detail::PathGiven;
 using detail::W;
-
-bool Given(const GWCHAR* path)
-{
-    if (path && *path)
-        return true;
-    errno = ENOENT;
-    return false;
-}
 
 int Whence(SeekFrom from)
 {
@@ -49,12 +42,32 @@ void NotInherited(int fd)
         SetHandleInformation(reinterpret_cast<HANDLE>(h), HANDLE_FLAG_INHERIT, 0);
 }
 
+// A read or write (step) repeated until all n bytes at `at` are done, the
+// file ends or an error stops it, in chunks the runtime's unsigned count
+// takes. The bytes done, or -1 when an error came before any.
+template <class Byte, class Step>
+int64_t Transfer(int fd, Byte* at, size_t n, Step step)
+{
+    size_t done = 0;
+    while (done < n) {
+        size_t left = n - done;
+        unsigned chunk = left > 0x40000000u ? 0x40000000u : unsigned(left);
+        int r = step(fd, at + done, chunk);
+        if (r < 0)
+            return done ? int64_t(done) : -1;
+        if (r == 0)
+            break;
+        done += size_t(r);
+    }
+    return int64_t(done);
+}
+
 } // namespace
 
 bool FileStat(const GWCHAR* path, FileStatus* status)
 {
     struct _stat64 s;
-    if (!Given(path) || _wstat64(W(path), &s) != 0)
+    if (!PathGiven(path) || _wstat64(W(path), &s) != 0)
         return false;
     if (status) {
         status->isFolder = (s.st_mode & _S_IFDIR) != 0;
@@ -75,23 +88,14 @@ bool PathNamesEqual(const GWCHAR* a, const GWCHAR* b)
     return CompareStringOrdinal(detail::W(a), -1, detail::W(b), -1, TRUE) == CSTR_EQUAL;
 }
 
-bool FileExists(const GWCHAR* path)
+bool FileAccess(const GWCHAR* path, int mode)
 {
-    FileStatus st;
-    return FileStat(path, &st) && !st.isFolder;
+    return PathGiven(path) && _waccess(W(path), mode & AccessReadWrite) == 0;
 }
-
-bool FolderExists(const GWCHAR* path)
-{
-    FileStatus st;
-    return FileStat(path, &st) && st.isFolder;
-}
-
-bool FileAccess(const GWCHAR* path, int mode) { return Given(path) && _waccess(W(path), mode & AccessReadWrite) == 0; }
 
 ProbeResult ProbeFileCreate(const GWCHAR* path, ProbeFile* probe)
 {
-    if (!probe || !Given(path))
+    if (!probe || !PathGiven(path))
         return ProbeResult::Failed;
     probe->handle = -1;
     // Create-new, not open-always: a user's own file of that name would be
@@ -120,7 +124,7 @@ std::FILE* StreamOpen(const GWCHAR* path, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
-    if (!Given(path))
+    if (!PathGiven(path))
         return nullptr;
     std::wstring m(mode, mode + std::char_traits<char>::length(mode));
     std::FILE* f = _wfopen(W(path), m.c_str());
@@ -161,7 +165,7 @@ int64_t StreamSize(std::FILE* stream)
 
 int FdOpen(const GWCHAR* path, unsigned flags, FilePermission permission)
 {
-    if (!Given(path))
+    if (!PathGiven(path))
         return -1;
     int f = _O_NOINHERIT;
     switch (flags & OpenReadWrite) {
@@ -191,36 +195,13 @@ int FdOpen(const GWCHAR* path, unsigned flags, FilePermission permission)
 
 int64_t FdRead(int fd, void* buffer, size_t n)
 {
-    char* at = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        size_t left = n - done;
-        unsigned chunk = left > 0x40000000u ? 0x40000000u : unsigned(left);
-        int r = _read(fd, at + done, chunk);
-        if (r < 0)
-            return done ? int64_t(done) : -1;
-        if (r == 0)
-            break;
-        done += size_t(r);
-    }
-    return int64_t(done);
+    return Transfer(fd, static_cast<char*>(buffer), n, [](int f, char* p, unsigned k) { return _read(f, p, k); });
 }
 
 int64_t FdWrite(int fd, const void* data, size_t n)
 {
-    const char* at = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < n) {
-        size_t left = n - done;
-        unsigned chunk = left > 0x40000000u ? 0x40000000u : unsigned(left);
-        int w = _write(fd, at + done, chunk);
-        if (w < 0)
-            return done ? int64_t(done) : -1;
-        if (w == 0)
-            break;
-        done += size_t(w);
-    }
-    return int64_t(done);
+    return Transfer(fd, static_cast<const char*>(data), n,
+                    [](int f, const char* p, unsigned k) { return _write(f, p, k); });
 }
 
 int64_t FdSeek(int fd, int64_t offset, SeekFrom from) { return int64_t(_lseeki64(fd, offset, Whence(from))); }

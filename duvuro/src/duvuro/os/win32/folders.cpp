@@ -20,15 +20,8 @@ namespace {
 
 using detail::FailWithLastError;
 using detail::G;
+using detail::PathGiven;
 using detail::W;
-
-bool Given(const GWCHAR* path)
-{
-    if (path && *path)
-        return true;
-    errno = ENOENT;
-    return false;
-}
 
 bool IsDots(const wchar_t* name)
 {
@@ -37,34 +30,34 @@ bool IsDots(const wchar_t* name)
 
 } // namespace
 
-bool FileRemove(const GWCHAR* path) { return Given(path) && _wremove(W(path)) == 0; }
+bool FileRemove(const GWCHAR* path) { return PathGiven(path) && _wremove(W(path)) == 0; }
 
 bool RenameNoReplace(const GWCHAR* from, const GWCHAR* to)
 {
-    if (!Given(from) || !Given(to))
+    if (!PathGiven(from) || !PathGiven(to))
         return false;
     return MoveFileExW(W(from), W(to), MOVEFILE_COPY_ALLOWED) ? true : FailWithLastError();
 }
 
 bool RenameReplace(const GWCHAR* from, const GWCHAR* to)
 {
-    if (!Given(from) || !Given(to))
+    if (!PathGiven(from) || !PathGiven(to))
         return false;
     return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) ? true : FailWithLastError();
 }
 
-bool FolderCreate(const GWCHAR* path) { return Given(path) && _wmkdir(W(path)) == 0; }
+bool FolderCreate(const GWCHAR* path) { return PathGiven(path) && _wmkdir(W(path)) == 0; }
 
-bool FolderRemove(const GWCHAR* path) { return Given(path) && _wrmdir(W(path)) == 0; }
+bool FolderRemove(const GWCHAR* path) { return PathGiven(path) && _wrmdir(W(path)) == 0; }
 
 bool FileSetWritable(const GWCHAR* path, bool writable)
 {
-    return Given(path) && _wchmod(W(path), writable ? (_S_IREAD | _S_IWRITE) : _S_IREAD) == 0;
+    return PathGiven(path) && _wchmod(W(path), writable ? (_S_IREAD | _S_IWRITE) : _S_IREAD) == 0;
 }
 
 bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries)
 {
-    if (!Given(folder))
+    if (!PathGiven(folder))
         return false;
     std::u16string pattern(folder);
     if (pattern.back() != u'\\' && pattern.back() != u'/' && pattern.back() != u':')

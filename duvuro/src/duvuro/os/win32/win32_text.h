@@ -2,6 +2,7 @@
 #ifndef DUVURO_OS_WIN32_TEXT_H
 #define DUVURO_OS_WIN32_TEXT_H
 
+#include <cerrno>
 #include <string>
 
 #include "duvuro/gutypes.h"
@@ -16,6 +17,16 @@ inline const wchar_t* W(const GWCHAR* s) { return reinterpret_cast<const wchar_t
 inline wchar_t* W(GWCHAR* s) { return reinterpret_cast<wchar_t*>(s); }
 inline const GWCHAR* G(const wchar_t* s) { return reinterpret_cast<const GWCHAR*>(s); }
 inline GWCHAR* G(wchar_t* s) { return reinterpret_cast<GWCHAR*>(s); }
+
+// Whether a path argument is there to be passed on; false (errno ENOENT)
+// for a null or empty path.
+inline bool PathGiven(const GWCHAR* path)
+{
+    if (path && *path)
+        return true;
+    errno = ENOENT;
+    return false;
+}
 
 } // namespace detail
 } // namespace os
