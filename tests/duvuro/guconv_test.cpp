@@ -273,26 +273,55 @@ TEST(GuConvWrappers, CountsAndMeasuring)
 }
 
 // Without an application every switch reads its default: the system
-// conversion, in the ANSI code page.
+// conversion, in the ANSI code page. Each row names the page it describes;
+// the rows of the page the process runs in are checked.
 TEST(GuConvEntryPoints, SystemConversionByDefault)
 {
     EXPECT_TRUE(GuUseSystemConversion());
-    GWCHAR wide[8] = {};
-    char narrow[16] = {};
-#ifndef _WIN32
-    // POSIX answers as code page 65001.
-    EXPECT_EQ(GuAnsiToUnicodeConv("caf\xC3\xA9", 0, nullptr, 0), 5);
-    EXPECT_EQ(GuAnsiToUnicodeConv("caf\xC3\xA9", 0, wide, 8), 5);
-    EXPECT_EQ(std::u16string(wide), u"caf\u00e9");
-    EXPECT_EQ(GuUnicodeToAnsiConv(u"\u00e9\u20ac\U0001F600", 0, narrow, 16), 10);
-    EXPECT_STREQ(narrow, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(GuUnicodeToAnsiConv(u"\u20ac", 0, narrow, 3), 0);
-#endif
-    EXPECT_EQ(GuAnsiToUnicodeConv("abc", 0, wide, 8), 4);
-    EXPECT_EQ(std::u16string(wide), u"abc");
-    EXPECT_EQ(GuUnicodeToAnsiConv(u"abc", 0, nullptr, 0), 4);
-    EXPECT_EQ(GuUnicodeToAnsiConv(u"abc", 0, narrow, 16), 4);
-    EXPECT_STREQ(narrow, "abc");
+    enum Way { Both, ToWide, ToNarrow };
+    struct Row {
+        unsigned codePage;
+        Way way;
+        std::string narrow;
+        std::u16string wide;
+    } rows[] = {
+        {65001, Both, "abc", u"abc"},
+        {65001, Both, "caf\xC3\xA9", u"caf\u00e9"},
+        {65001, Both, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00e9\u20ac\U0001F600"},
+        {65001, ToWide, "caf\xE9", u"caf\ufffd"},                         // a lead without its sequence
+        {65001, ToNarrow, "a\xEF\xBF\xBD" "b", Units({0x61, 0xD800, 0x62})}, // a lone surrogate
+        {1252, Both, "abc", u"abc"},
+        {1252, Both, "caf\xE9", u"caf\u00e9"},
+        {1252, Both, "\xE9\x80\x9F\xFF", u"\u00e9\u20ac\u0178\u00ff"},
+        {1252, ToNarrow, "a??b", u"a\u65e5\u672cb"},                       // characters the page lacks
+    };
+    const unsigned page = duvuro::os::AnsiCodePage();
+    int described = 0;
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const Row& r = rows[i];
+        if (r.codePage != page)
+            continue;
+        ++described;
+        if (r.way != ToNarrow) {
+            const int units = int(r.wide.size()) + 1;
+            std::vector<GWCHAR> wide(size_t(units) + 1, u'#');
+            EXPECT_EQ(GuAnsiToUnicodeConv(r.narrow.c_str(), 0, nullptr, 0), units) << "row " << i;
+            EXPECT_EQ(GuAnsiToUnicodeConv(r.narrow.c_str(), 0, wide.data(), size_t(units)), units) << "row " << i;
+            EXPECT_EQ(std::u16string(wide.data()), r.wide) << "row " << i;
+            // One unit short: nothing converts.
+            EXPECT_EQ(GuAnsiToUnicodeConv(r.narrow.c_str(), 0, wide.data(), size_t(units) - 1), 0) << "row " << i;
+        }
+        if (r.way != ToWide) {
+            const int bytes = int(r.narrow.size()) + 1;
+            std::vector<char> narrow(size_t(bytes) + 1, '#');
+            EXPECT_EQ(GuUnicodeToAnsiConv(r.wide.c_str(), 0, nullptr, 0), bytes) << "row " << i;
+            EXPECT_EQ(GuUnicodeToAnsiConv(r.wide.c_str(), 0, narrow.data(), size_t(bytes)), bytes) << "row " << i;
+            EXPECT_EQ(std::string(narrow.data()), r.narrow) << "row " << i;
+            // One byte short (no room for the terminator): nothing converts.
+            EXPECT_EQ(GuUnicodeToAnsiConv(r.wide.c_str(), 0, narrow.data(), size_t(bytes) - 1), 0) << "row " << i;
+        }
+    }
+    EXPECT_GT(described, 0) << "no row describes the ANSI code page " << page;
 }
 
 // ---- UTF-32, the other 8-bit members, the utilities ------------------------------------------

@@ -1,12 +1,15 @@
-// Error records and the last error: code texts, severities, messages,
-// cascades, backup and restore, the throwing constructor and the errno map.
+// Error records and the last error: code texts, severities, messages, the
+// va_list forms, cascades, backup and restore, output to the logger, the
+// throwing constructor and the errno map.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "duvuro/guerrobj.h"
+#include "duvuro/gulogger.h"
 
 namespace {
 
@@ -224,21 +227,158 @@ TEST_F(GuErrObjTest, ErrorCodeForms)
     EXPECT_EQ(Text(GuGetLastError()->GetErrorMessage()), u"Invalid path");
 }
 
+namespace {
+
+// The va_list forms, driven through one variadic wrapper.
+enum class Twin {
+    SetError,      // GuSetErrorV(code, ...)
+    SetErrorNoCode,    // GuSetErrorV(format, ...)
+    SetWarning,    // GuSetWarningV(code, ...)
+    SetWarningNoCode,  // GuSetWarningV(format, ...)
+    SetInfo,       // GuSetInfoV(code, ...)
+    SetInfoNoCode,     // GuSetInfoV(format, ...)
+    SetErrorCode,  // GuSetErrorCodeV
+    PlainError,    // GuError_SetErrorV
+    PlainWarning,  // GuError_SetWarningV
+    PlainInfo,     // GuError_SetInfoV
+    FromErrno,     // GuError_SetFromErrnoV
+    Cascade,       // GuCascadeErrorV
+    PlainCascade,  // GuError_CascadeErrorV
+};
+
+struct TwinResult {
+    GuErrObj* record;
+    int returned; // GuSetErrorCodeV's result
+};
+
+TwinResult ViaList(Twin twin, int code, const GWCHAR* separator, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    TwinResult result = {nullptr, 0};
+    switch (twin) {
+    case Twin::SetError:
+        result.record = GuSetErrorV(code, format, args);
+        break;
+    case Twin::SetErrorNoCode:
+        result.record = GuSetErrorV(format, args);
+        break;
+    case Twin::SetWarning:
+        result.record = GuSetWarningV(code, format, args);
+        break;
+    case Twin::SetWarningNoCode:
+        result.record = GuSetWarningV(format, args);
+        break;
+    case Twin::SetInfo:
+        result.record = GuSetInfoV(code, format, args);
+        break;
+    case Twin::SetInfoNoCode:
+        result.record = GuSetInfoV(format, args);
+        break;
+    case Twin::SetErrorCode:
+        result.returned = GuSetErrorCodeV(code, format, args);
+        result.record = GuErrObj::GetLastErrorObject();
+        break;
+    case Twin::PlainError:
+        result.record = GuError_SetErrorV(code, format, args);
+        break;
+    case Twin::PlainWarning:
+        result.record = GuError_SetWarningV(code, format, args);
+        break;
+    case Twin::PlainInfo:
+        result.record = GuError_SetInfoV(code, format, args);
+        break;
+    case Twin::FromErrno:
+        result.record = GuError_SetFromErrnoV(format, args);
+        break;
+    case Twin::Cascade:
+        result.record = GuCascadeErrorV(format, separator, args);
+        break;
+    case Twin::PlainCascade:
+        result.record = GuError_CascadeErrorV(format, separator, args);
+        break;
+    }
+    va_end(args);
+    return result;
+}
+
+} // namespace
+
 TEST_F(GuErrObjTest, VaListForms)
 {
-    auto viaList = [](int code, const GWCHAR* format, ...) {
-        va_list args;
-        va_start(args, format);
-        GuErrObj* record = code ? GuSetErrorV(code, format, args) : GuSetErrorV(format, args);
-        va_end(args);
-        return record;
+    enum Prior { None, Error9, Warning };
+    struct Row {
+        Twin twin;
+        int code; // FromErrno: the platform error number in force
+        Prior prior;
+        const GWCHAR* separator;
+        const GWCHAR* format; // given the arguments text (a string) and 42
+        const GWCHAR* text;
+        int severity; // 0: no record is expected
+        int expectedCode; // 12345: none
+        const GWCHAR* message;
+    } rows[] = {
+        {Twin::SetError, 9, None, nullptr, u"%s=%d", u"a", 3, 9, u"a=42"},
+        {Twin::SetErrorNoCode, 0, None, nullptr, u"%s-%d", u"b", 3, 12345, u"b-42"},
+        {Twin::SetErrorNoCode, 0, None, nullptr, nullptr, u"b", 3, 12345, u""},
+        {Twin::SetWarning, 7, None, nullptr, u"w%s", u"arn", 2, 7, u"warn"},
+        {Twin::SetWarningNoCode, 0, None, nullptr, u"only %s %d", u"x", 2, 12345, u"only x 42"},
+        {Twin::SetInfo, 1, None, nullptr, u"%s", u"50%d", 1, 1, u"50%d"},
+        {Twin::SetInfoNoCode, 0, None, nullptr, u"%s%d%%", u"", 1, 12345, u"42%"},
+        {Twin::SetErrorCode, 5, None, nullptr, u"Invalid %s", u"path", 3, 5, u"Invalid path"},
+        {Twin::SetErrorCode, 12, None, nullptr, u"", u"x", 3, 12, u""},
+        {Twin::PlainError, -32768, None, nullptr, u"no code %s%d", u"#", 3, 12345, u"no code #42"},
+        {Twin::PlainError, 14, None, nullptr, u"code %s", u"14", 3, 14, u"code 14"},
+        {Twin::PlainWarning, -32768, None, nullptr, u"%s", u"w", 2, 12345, u"w"},
+        {Twin::PlainWarning, 3, None, nullptr, u"", u"x", 2, 3, u""},
+        {Twin::PlainInfo, -32768, None, nullptr, nullptr, u"x", 1, 12345, u""},
+        {Twin::PlainInfo, 2, None, nullptr, u"%s%d", u"", 1, 2, u"42"},
+        {Twin::FromErrno, ENOENT, None, nullptr, u"'%s' : cannot remove", u"x.txt", 3, 25, u"'x.txt' : cannot remove"},
+        {Twin::FromErrno, ENOSPC, None, nullptr, u"%s", u"full", 3, 28, u"full"},
+        {Twin::FromErrno, EPERM, None, nullptr, u"", u"x", 3, 15, u""},
+        // Cascades: without a last record the text is a new error, used as
+        // it stands; with one, that record (of any severity) is extended
+        // and returned; a null format changes nothing.
+        {Twin::Cascade, 0, None, u" : ", u"%s", u"100%d done", 3, 12345, u"100%d done"},
+        {Twin::Cascade, 0, Error9, u" : ", u"while loading %s", u"settings", 3, 9,
+         u"Open failed : while loading settings"},
+        {Twin::Cascade, 0, Warning, nullptr, u" (%s%d)", u"#", 2, 12345, u"Slow (#42)"},
+        {Twin::Cascade, 0, Error9, u" : ", nullptr, u"x", 3, 9, u"Open failed..."},
+        {Twin::Cascade, 0, None, u" : ", nullptr, u"x", 0, 0, nullptr},
+        {Twin::PlainCascade, 0, None, nullptr, u"x%s%d", u"=", 3, 12345, u"x=42"},
+        {Twin::PlainCascade, 0, Error9, u"; ", u"%s", u"disk", 3, 9, u"Open failed; disk"},
+        {Twin::PlainCascade, 0, Warning, u", ", u"%s", u"50%s", 2, 12345, u"Slow, 50%s"},
+        {Twin::PlainCascade, 0, Warning, u", ", nullptr, u"x", 2, 12345, u"Slow"},
+        {Twin::PlainCascade, 0, None, nullptr, nullptr, u"x", 0, 0, nullptr},
     };
-    GuErrObj* withCode = viaList(9, u"%s/%d", u"a", 1);
-    EXPECT_EQ(CodeOf(withCode), 9);
-    EXPECT_EQ(Text(withCode->GetErrorMessage()), u"a/1");
-    GuErrObj* withoutCode = viaList(0, u"%s-%d", u"b", 2);
-    EXPECT_EQ(CodeOf(withoutCode), 12345);
-    EXPECT_EQ(Text(withoutCode->GetErrorMessage()), u"b-2");
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const Row& row = rows[i];
+        GuResetError();
+        GuErrObj* prior = nullptr;
+        if (row.prior == Error9)
+            prior = GuSetError(9, u"Open failed...");
+        else if (row.prior == Warning)
+            prior = GuSetWarning(u"Slow");
+        if (row.twin == Twin::FromErrno)
+            errno = row.code;
+        TwinResult got = ViaList(row.twin, row.code, row.separator, row.format, row.text, 42);
+        if (row.severity == 0) {
+            EXPECT_EQ(got.record, nullptr) << "row " << i;
+            EXPECT_EQ(GuErrObj::GetLastErrorObject(), nullptr) << "row " << i;
+            continue;
+        }
+        ASSERT_NE(got.record, nullptr) << "row " << i;
+        EXPECT_EQ(GuErrObj::GetLastErrorObject(), got.record) << "row " << i;
+        if (prior) {
+            EXPECT_EQ(got.record, prior) << "row " << i;
+        }
+        if (row.twin == Twin::SetErrorCode) {
+            EXPECT_EQ(got.returned, row.code) << "row " << i;
+        }
+        EXPECT_EQ(int(got.record->GetSeverity()), row.severity) << "row " << i;
+        EXPECT_EQ(CodeOf(got.record), row.expectedCode) << "row " << i;
+        EXPECT_EQ(Text(got.record->GetErrorMessage()), row.message) << "row " << i;
+    }
 }
 
 TEST_F(GuErrObjTest, Descriptions)
@@ -388,6 +528,125 @@ TEST_F(GuErrObjTest, ConstructorsMakeTheLastError)
     EXPECT_EQ(Text(output->GetErrorMessage()), u"100%s %n done");
     MakeWithoutCode(GuErrObj::SeverityWarning, GuErrObj::FlagOutput, u"%s", u"50%s%d");
     EXPECT_EQ(Text(GuGetLastWarning()->GetErrorMessage()), u"50%s%d");
+}
+
+namespace {
+
+// A line as the logger's callback received it, with the last error's
+// message at that moment.
+struct Seen {
+    std::u16string text;
+    int level;
+    std::u16string lastMessage; // "<none>" without a last record
+};
+
+void CollectLines(GuLogger* logger, void* userData)
+{
+    std::vector<Seen>* seen = static_cast<std::vector<Seen>*>(userData);
+    GuLogger::LogLine line;
+    while (logger->Out(line)) {
+        const GuErrObj* last = GuErrObj::GetLastErrorObject();
+        seen->push_back({Text(static_cast<const GWCHAR*>(line.text)), int(line.level),
+                         last ? Text(last->GetErrorMessage()) : std::u16string(u"<none>")});
+    }
+}
+
+// The logger singleton is process-wide: while a case runs, a logger of its
+// own is the singleton, and the one that was there comes back after.
+class GuErrObjOutputTest : public GuErrObjTest {
+protected:
+    void SetUp() override
+    {
+        GuErrObjTest::SetUp();
+        m_savedSingleton = GuLogger::m_sSingletonGuLogger;
+        GuLogger::m_sSingletonGuLogger = nullptr;
+        m_logger = new GuLogger;
+        m_logger->SetCallback(CollectLines, &m_seen, 0);
+    }
+    void TearDown() override
+    {
+        delete m_logger;
+        GuLogger::m_sSingletonGuLogger = m_savedSingleton;
+        GuErrObjTest::TearDown();
+    }
+
+    GuLogger* m_logger = nullptr;
+    std::vector<Seen> m_seen;
+
+private:
+    GuLogger* m_savedSingleton = nullptr;
+};
+
+} // namespace
+
+TEST_F(GuErrObjOutputTest, OutputIsTheMessageAsText)
+{
+    struct Row {
+        bool withCode; // which constructor
+        GuErrObj::Severity severity;
+        uint32_t flags;
+        const GWCHAR* format;
+        const GWCHAR* arg; // null: no argument list
+        const GWCHAR* message;
+        int level; // -1: nothing is logged
+    } rows[] = {
+        {true, GuErrObj::SeverityError, GuErrObj::FlagOutput, u"100%s %n done", nullptr, u"100%s %n done", 2},
+        {true, GuErrObj::SeverityInfo, GuErrObj::FlagOutput, u"%s", u"50%s%d", u"50%s%d", 0},
+        {true, GuErrObj::SeverityWarning, GuErrObj::FlagOutput, u"%s!", u"%%s", u"%%s!", 1},
+        {true, GuErrObj::SeverityFatal, GuErrObj::FlagOutput, u"fatal %s", nullptr, u"fatal %s", 3},
+        {true, GuErrObj::SeverityUnset, GuErrObj::FlagOutput, u"%d%%", nullptr, u"%d%%", 2},
+        {false, GuErrObj::SeverityInfo, GuErrObj::FlagOutput, u"%s", u"%s %s %s", u"%s %s %s", 0},
+        {false, GuErrObj::SeverityWarning, GuErrObj::FlagOutput, u"%hs", nullptr, u"%hs", 1},
+        {false, GuErrObj::SeverityError, GuErrObj::FlagOutput, u"<%s>", u"%n%p", u"<%n%p>", 2},
+        {false, GuErrObj::SeverityFatal, GuErrObj::FlagOutput, u"%s", u"%", u"%", 3},
+        {false, GuErrObj::SeverityUnset, GuErrObj::FlagOutput, u"%ls", nullptr, u"%ls", 2},
+        {true, GuErrObj::SeverityError, 0, u"%s", u"quiet", u"quiet", -1},
+        {false, GuErrObj::SeverityWarning, 0, u"%s", nullptr, u"%s", -1},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const Row& row = rows[i];
+        GuSetInfo(u"before");
+        m_seen.clear();
+        GuErrObj* record = nullptr;
+        if (row.withCode)
+            record = row.arg ? MakeWithCode(row.severity, 21, row.flags, row.format, row.arg)
+                             : new GuErrObj(row.severity, 21, row.flags, row.format, nullptr);
+        else
+            record = row.arg ? MakeWithoutCode(row.severity, row.flags, row.format, row.arg)
+                             : new GuErrObj(row.severity, row.format, nullptr, row.flags);
+        EXPECT_EQ(GuErrObj::GetLastErrorObject(), record) << "row " << i;
+        EXPECT_EQ(Text(record->GetErrorMessage()), row.message) << "row " << i;
+        if (row.level < 0) {
+            EXPECT_TRUE(m_seen.empty()) << "row " << i;
+            continue;
+        }
+        ASSERT_EQ(m_seen.size(), 1u) << "row " << i;
+        EXPECT_EQ(m_seen[0].text, std::u16string(row.message) + u"\n") << "row " << i;
+        EXPECT_EQ(m_seen[0].level, row.level) << "row " << i;
+        // The constructor with a code logs before its record is the last
+        // error, the one without after.
+        EXPECT_EQ(m_seen[0].lastMessage, row.withCode ? u"before" : row.message) << "row " << i;
+    }
+
+    // A record that is output and thrown is logged once.
+    m_seen.clear();
+    try {
+        MakeWithCode(GuErrObj::SeverityError, 14, GuErrObj::FlagThrow | GuErrObj::FlagOutput, u"%s", u"at 100%s");
+        FAIL() << "nothing thrown";
+    } catch (GuErrObj* thrown) {
+        ASSERT_NE(thrown, nullptr);
+        EXPECT_EQ(Text(thrown->GetErrorMessage()), u"at 100%s");
+    }
+    ASSERT_EQ(m_seen.size(), 1u);
+    EXPECT_EQ(m_seen[0].text, u"at 100%s\n");
+    EXPECT_EQ(m_seen[0].level, 2);
+
+    // The plain setters never output.
+    m_seen.clear();
+    GuSetError(9, u"%s", u"silent");
+    GuSetWarning(u"silent");
+    GuCascadeError(u"more", u" ");
+    EXPECT_TRUE(m_seen.empty());
 }
 
 TEST_F(GuErrObjTest, ThrowingConstructors)

@@ -594,6 +594,42 @@ TEST(GuFileUtlDisk, WritePermission)
 #endif
 }
 
+// Names beyond ASCII, a surrogate pair among them, on disk through the
+// path object.
+TEST(GuFileUtlDisk, NamesBeyondAscii)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    int i = 0;
+    for (const filetest::ForeignName& row : filetest::kForeignNames) {
+        const U name(row.name);
+        const U path = tmp / name + u".txt";
+        ASSERT_TRUE(WriteFile(path, "12345")) << "row " << i;
+        GuFileUtl file(path.c_str());
+        EXPECT_EQ(Text(file.GetFileName()), name + u".txt") << "row " << i;
+        EXPECT_TRUE(file.FileIsExisting()) << "row " << i;
+        EXPECT_FALSE(file.DirectoryIsExisting()) << "row " << i;
+        EXPECT_EQ(file.GetFileSize(), 5) << "row " << i;
+        EXPECT_TRUE(file.FileHasWritePermission()) << "row " << i;
+        ASSERT_TRUE(os::FileSetWritable(path.c_str(), false)) << "row " << i;
+        EXPECT_TRUE(file.SetFileWritePermission()) << "row " << i;
+        os::FileStatus status;
+        ASSERT_TRUE(os::FileStat(path.c_str(), &status)) << "row " << i;
+        EXPECT_TRUE(status.ownerWrite) << "row " << i;
+
+        // A folder of that name made by the path object, with a folder of
+        // the same name inside it.
+        GuFileUtl folder((tmp / name + u"\\" + name).c_str(), true);
+        EXPECT_TRUE(folder.CreateDir()) << "row " << i;
+        EXPECT_TRUE(folder.DirectoryIsExisting()) << "row " << i;
+        EXPECT_FALSE(folder.FileIsExisting()) << "row " << i;
+        EXPECT_TRUE(folder.DirectoryHasWritePermission()) << "row " << i;
+        EXPECT_EQ(SortedNames(tmp / name), std::vector<U>{name}) << "row " << i; // no probe left
+        EXPECT_TRUE(SortedNames(tmp / name + u"\\" + name).empty()) << "row " << i;
+        ++i;
+    }
+}
+
 TEST(GuFileUtlDisk, SetAsCurrentDirectory)
 {
     TempFolder tmp;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -72,9 +73,43 @@ TEST(GuNumberText, Integers)
     EXPECT_EQ(errno, EINVAL);
 }
 
+// Units past the writers' 64-unit field, filled with a sentinel that must
+// survive every call.
+constexpr size_t kGuard = 16;
+
+// Writes value with the A and W forms into buffers larger than the field and
+// checks what every call must give: the buffer back, a terminator inside
+// the field, the same text from both forms, nothing touched past the field.
+// The narrow text, or "" when there is no terminator to read up to.
+template <class F>
+std::string WrittenText(F value, char* (*narrow)(F, char*), GWCHAR* (*wide)(F, GWCHAR*), size_t field, int row)
+{
+    char a[GU_DOUBLETOSTR_SIZE + kGuard];
+    GWCHAR w[GU_DOUBLETOSTR_SIZE + kGuard];
+    std::memset(a, '#', sizeof a);
+    for (GWCHAR& c : w)
+        c = u'#';
+    EXPECT_EQ(narrow(value, a), a) << "row " << row;
+    EXPECT_EQ(wide(value, w), w) << "row " << row;
+    for (size_t k = field; k < field + kGuard; ++k) {
+        EXPECT_EQ(a[k], '#') << "row " << row << ", unit " << k;
+        EXPECT_EQ(w[k], u'#') << "row " << row << ", unit " << k;
+    }
+    const size_t wideLength = std::find(w, w + field, u'\0') - w;
+    EXPECT_LT(wideLength, field) << "row " << row;
+    const bool ended = std::memchr(a, 0, field) != nullptr;
+    EXPECT_TRUE(ended) << "row " << row;
+    if (!ended)
+        return std::string();
+    const std::string text(a);
+    EXPECT_EQ(std::u16string(w, wideLength), Wide(text)) << "row " << row;
+    return text;
+}
+
 TEST(GuNumberText, FixedNotation)
 {
     const double inf = std::numeric_limits<double>::infinity();
+    const double dmax = std::numeric_limits<double>::max();
     struct Row {
         double value;
         std::string text;
@@ -88,62 +123,74 @@ TEST(GuNumberText, FixedNotation)
         {inf, "inf"},
         {-inf, "-inf"},
         {std::nan(""), "nan"},
-        // Mended: the whole number, not its first 63 characters.
-        {1e70, "10000000000000000725314363815292351261583744096465219555182101554790400"},
+        // 63 characters still fit the field and stay fixed...
+        {1e62, "100000000000000003502199685943161173046080317798311825604870144"},
+        {-2e61, "-19999999999999998987742705941480377339272900220268201461678080"},
+        {1e-45, "0.0000000000000000000000000000000000000000000010000000000000000"},
+        // ...64 do not. Mended: the shortest exponent text that reads back
+        // as the value, where a cut gave another number.
+        {1e63, "1e+63"},
+        {-1e62, "-1e+62"},
+        {1e-46, "1e-46"},
+        {1e70, "1e+70"},
+        {dmax, "1.7976931348623157e+308"},
+        {-dmax, "-1.7976931348623157e+308"},
+        {std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {1e-300, "1e-300"},
+        {-1e-300, "-1e-300"},
+        {1.2345e-300, "1.2345e-300"},
+        {123456.789e-310, "1.23456789e-305"},
     };
     int i = 0;
     for (const Row& r : rows) {
-        char narrow[GU_DOUBLETOSTR_SIZE];
-        EXPECT_EQ(GuDoubleToStrA(r.value, narrow), narrow) << "row " << i;
-        EXPECT_EQ(std::string(narrow), r.text) << "row " << i;
-        GWCHAR wide[GU_DOUBLETOSTR_SIZE];
-        EXPECT_EQ(GuDoubleToStrW(r.value, wide), wide) << "row " << i;
-        EXPECT_EQ(std::u16string(wide), Wide(r.text)) << "row " << i;
-        ++i;
-    }
-    // The extremes fit the documented buffer and read back as themselves.
-    const double extremes[] = {1e-300,
-                               -1e-300,
-                               std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::min(),
-                               std::numeric_limits<double>::max(),
-                               -std::numeric_limits<double>::max(),
-                               123456.789e-310};
-    i = 0;
-    for (double x : extremes) {
-        char text[GU_DOUBLETOSTR_SIZE + 8];
-        std::memset(text, '#', sizeof text);
-        GuDoubleToStrA(x, text);
-        const size_t n = std::strlen(text);
-        EXPECT_LT(n, size_t(GU_DOUBLETOSTR_SIZE)) << "row " << i;
-        EXPECT_GT(n, 63u) << "row " << i;
-        EXPECT_EQ(GuStrToDoubleA(text), x) << "row " << i << ": " << text;
+        const std::string text = WrittenText(r.value, GuDoubleToStrA, GuDoubleToStrW, GU_DOUBLETOSTR_SIZE, i);
+        EXPECT_EQ(text, r.text) << "row " << i;
+        if (!std::isnan(r.value)) {
+            EXPECT_EQ(GuStrToDoubleA(text.c_str()), r.value) << "row " << i << ": " << text;
+            EXPECT_EQ(GuStrToDoubleW(Wide(text).c_str()), r.value) << "row " << i << ": " << text;
+        }
         ++i;
     }
 
+    // No float's fixed text outgrows the field (the longest is -denorm_min's
+    // 55 characters), so these all stay fixed.
+    const float fmin = std::numeric_limits<float>::min();
+    const float tiny = std::numeric_limits<float>::denorm_min();
     struct FloatRow {
         float value;
         std::string text;
     } floats[] = {
-        {2.5f, "2.5"},     {3.0f, "3"},
+        {2.5f, "2.5"},
+        {3.0f, "3"},
         {0.1f, "0.1"}, // chosen in float arithmetic: one decimal
-        {-0.75f, "-0.75"}, {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440"},
+        {-0.75f, "-0.75"},
+        {1.0f / 3, "0.33333334"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440"},
+        {-fmin, "-0.000000000000000000000000000000000000011754944"},
+        {tiny, "0.0000000000000000000000000000000000000000000014012985"},
+        {-tiny, "-0.0000000000000000000000000000000000000000000014012985"},
     };
     i = 0;
     for (const FloatRow& r : floats) {
-        char narrow[GU_FLOATTOSTR_SIZE];
-        GuFloatToStrA(r.value, narrow);
-        EXPECT_EQ(std::string(narrow), r.text) << "row " << i;
-        GWCHAR wide[GU_FLOATTOSTR_SIZE];
-        GuFloatToStrW(r.value, wide);
-        EXPECT_EQ(std::u16string(wide), Wide(r.text)) << "row " << i;
+        const std::string text = WrittenText(r.value, GuFloatToStrA, GuFloatToStrW, GU_FLOATTOSTR_SIZE, i);
+        EXPECT_EQ(text, r.text) << "row " << i;
+        EXPECT_EQ(GuStrToFloatA(text.c_str()), r.value) << "row " << i << ": " << text;
+        EXPECT_EQ(GuStrToFloatW(Wide(text).c_str()), r.value) << "row " << i << ": " << text;
         ++i;
     }
-    char tiny[GU_FLOATTOSTR_SIZE];
-    GuFloatToStrA(std::numeric_limits<float>::denorm_min(), tiny);
-    EXPECT_EQ(float(GuStrToDoubleA(tiny)), std::numeric_limits<float>::denorm_min()) << tiny;
+
+    // Trying exponent texts leaves errno as it was.
+    char text[GU_DOUBLETOSTR_SIZE];
+    errno = 0;
+    GuDoubleToStrA(std::numeric_limits<double>::denorm_min(), text);
+    EXPECT_EQ(errno, 0);
     errno = 0;
     EXPECT_EQ(GuDoubleToStrA(1.0, nullptr), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(GuFloatToStrW(1.0f, nullptr), nullptr);
     EXPECT_EQ(errno, EINVAL);
 }
 
@@ -278,6 +325,7 @@ TEST(GuNumberParse, IgnoresTheProcessLocale)
     EXPECT_EQ(GuStrToFloatA("0.5"), 0.5f) << chosen;
     char text[GU_DOUBLETOSTR_SIZE];
     EXPECT_STREQ(GuDoubleToStrA(2.5, text), "2.5") << chosen;
+    EXPECT_STREQ(GuDoubleToStrA(-1.2345e-300, text), "-1.2345e-300") << chosen;
     EXPECT_EQ(GuSnprintfA(text, sizeof text, "%.2f", 0.5), 4) << chosen;
     EXPECT_STREQ(text, "0.50") << chosen;
     GuString s(u"3.75rest");

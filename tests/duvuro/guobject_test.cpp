@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "duvuro/guapplication.h"
+#include "duvuro/guasciifile.h"
+#include "duvuro/gubinfile.h"
+#include "duvuro/gufile.h"
 #include "duvuro/guobject.h"
 
 // A named namespace: the macros define members that an unnamed one would
@@ -180,6 +184,73 @@ TEST(GuRuntimeClass, DerivationByName)
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
         EXPECT_EQ(rows[i].record->IsDerivedFrom(rows[i].name), rows[i].expected) << "row " << i;
     EXPECT_FALSE(TestBase::GuClassTestBase.IsDerivedFrom(static_cast<const GuRuntimeClass*>(nullptr)));
+}
+
+// The library's own records of the file classes and the application: their
+// chains, and that none of them can be created from its record.
+TEST(GuRuntimeClass, LibraryRecords)
+{
+    const GuRuntimeClass& file = GuFile::GuClassGuFile;
+    const GuRuntimeClass& ascii = GuAsciiFile::GuClassGuAsciiFile;
+    const GuRuntimeClass& bin = GuBinFile::GuClassGuBinFile;
+    const GuRuntimeClass& app = GuApplication::GuClassGuApplication;
+
+    struct Shape {
+        const GuRuntimeClass* record;
+        const char* name;
+        const GuRuntimeClass* base;
+    } shapes[] = {
+        {&file, "GuFile", &GuDynObject::GuClassGuDynObject},
+        {&ascii, "GuAsciiFile", &file},
+        {&bin, "GuBinFile", &file},
+        {&app, "GuApplication", &GuObject::GuClassGuObject},
+    };
+    for (size_t i = 0; i < sizeof shapes / sizeof shapes[0]; ++i) {
+        const GuRuntimeClass* r = shapes[i].record;
+        EXPECT_STREQ(r->GetClassName(), shapes[i].name) << "row " << i;
+        EXPECT_EQ(r->GetBaseRuntimeClass(), shapes[i].base) << "row " << i;
+        EXPECT_EQ(r->GetObjectTypeName(), nullptr) << "row " << i;
+        EXPECT_FALSE(r->IsDynamicCreationEnabled()) << "row " << i;
+        EXPECT_EQ(r->CreateDynObject(), nullptr) << "row " << i;
+        EXPECT_EQ(GuDynObject::DynamicCreateObject(r), nullptr) << "row " << i;
+    }
+    EXPECT_EQ(file.GetObjectSize(), sizeof(GuFile));
+    EXPECT_EQ(app.GetObjectSize(), sizeof(GuApplication));
+
+    struct Row {
+        const GuRuntimeClass* record;
+        const char* name;
+        bool expected;
+    } rows[] = {
+        {&file, "GuDynObject", true},
+        {&file, "GuFile", true},
+        {&file, "GuObject", true},
+        {&file, "GuDynobject", false},
+        {&file, "guDynObject", false},
+        {&file, "GUFILE", false},
+        {&file, "GuAsciiFile", false},
+        {&ascii, "GuDynObject", true},
+        {&ascii, "GuFile", true},
+        {&ascii, "GuAsciiFile", true},
+        {&ascii, "GuDYNObject", false},
+        {&ascii, "GuBinFile", false},
+        {&bin, "GuDynObject", true},
+        {&bin, "GuFile", true},
+        {&bin, "GuDynObjecT", false},
+        {&bin, "GuAsciiFile", false},
+        {&app, "GuApplication", true},
+        {&app, "GuObject", true},
+        {&app, "GuDynObject", false},
+        {&app, "guapplication", false},
+        {&app, "Guobject", false},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+        EXPECT_EQ(rows[i].record->IsDerivedFrom(rows[i].name), rows[i].expected) << "row " << i;
+
+    EXPECT_TRUE(ascii.IsDerivedFrom(&GuDynObject::GuClassGuDynObject));
+    EXPECT_FALSE(app.IsDerivedFrom(&GuDynObject::GuClassGuDynObject));
+    EXPECT_TRUE(GuIsKindOf(&bin, &file));
+    EXPECT_FALSE(GuIsKindOf(&file, &bin));
 }
 
 TEST(GuDynObject, UncountedIgnoresAddRefAndRelease)

@@ -1,9 +1,11 @@
 // Path functions: the text functions in both widths and the file-system tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "duvuro/guconv.h"
 #include "duvuro/gupath.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
@@ -794,6 +796,62 @@ TEST(GuPathFileSystem, ProbeKeepsAUsersFile)
     EXPECT_TRUE(GuPathFileHasWriteAccessW((tmp / u"new.txt").c_str()));
     EXPECT_EQ(ReadFile(own), "mine");
     EXPECT_EQ(SortedNames(tmp.Path()), std::vector<U>{u".gutf_check"});
+}
+
+// Names beyond ASCII reach the file system whole, surrogate pairs included.
+// The narrow twins take text in the ANSI code page: they find what that page
+// can name (everything in UTF-8; in 1252 only Latin-1 names).
+TEST(GuPathFileSystem, NamesBeyondAscii)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    const unsigned page = os::AnsiCodePage();
+    ASSERT_TRUE(page == 65001 || page == 1252) << "no expectations for the ANSI code page " << page;
+    auto narrow = [](const U& text) {
+        std::vector<char> out(4 * text.size() + 1);
+        return GuUnicodeToAnsiConv(text.c_str(), 0, out.data(), out.size()) > 0 ? std::string(out.data())
+                                                                                : std::string();
+    };
+    std::vector<U> made;
+    int i = 0;
+    for (const filetest::ForeignName& row : filetest::kForeignNames) {
+        const U folder = tmp / row.name;
+        const U file = folder + u".txt";
+        ASSERT_TRUE(WriteFile(file, "x")) << "row " << i;
+        ASSERT_TRUE(os::FolderCreate(folder.c_str())) << "row " << i;
+        made.push_back(U(row.name));
+        made.push_back(U(row.name) + u".txt");
+
+        EXPECT_TRUE(GuPathFileExistsW(file.c_str())) << "row " << i;
+        EXPECT_FALSE(GuPathDirectoryExistsW(file.c_str())) << "row " << i;
+        EXPECT_FALSE(GuPathFileExistsW(folder.c_str())) << "row " << i;
+        EXPECT_TRUE(GuPathDirectoryExistsW(folder.c_str())) << "row " << i;
+        EXPECT_TRUE(GuPathDirectoryExistsW((folder + u"\\").c_str())) << "row " << i;
+        EXPECT_FALSE(GuPathFileExistsW((folder + u"-none.txt").c_str())) << "row " << i;
+        EXPECT_FALSE(GuPathDirectoryExistsW((folder + u"-none").c_str())) << "row " << i;
+
+        EXPECT_TRUE(GuPathDirectoryHasWriteAccessW(folder.c_str())) << "row " << i;
+        EXPECT_TRUE(GuPathFileHasWriteAccessW(file.c_str())) << "row " << i;
+        EXPECT_TRUE(GuPathFileHasWriteAccessW((folder + u"\\" + row.name + u".new").c_str())) << "row " << i;
+        EXPECT_FALSE(GuPathFileHasWriteAccessW((folder + u"-none\\x.txt").c_str())) << "row " << i;
+        ASSERT_TRUE(os::FileSetWritable(file.c_str(), false)) << "row " << i;
+        EXPECT_FALSE(GuPathFileHasWriteAccessW(file.c_str())) << "row " << i;
+        ASSERT_TRUE(os::FileSetWritable(file.c_str(), true)) << "row " << i;
+        EXPECT_TRUE(GuPathFileHasWriteAccessW(file.c_str())) << "row " << i;
+
+        const bool named = page == 65001 || row.in1252;
+        EXPECT_EQ(GuPathFileExistsA(narrow(file).c_str()), named) << "row " << i;
+        EXPECT_EQ(GuPathDirectoryExistsA(narrow(folder).c_str()), named) << "row " << i;
+        EXPECT_EQ(GuPathFileHasWriteAccessA(narrow(file).c_str()), named) << "row " << i;
+        EXPECT_EQ(GuPathDirectoryHasWriteAccessA(narrow(folder).c_str()), named) << "row " << i;
+
+        // The probes are gone, and nothing else was made in the folder.
+        EXPECT_TRUE(SortedNames(folder).empty()) << "row " << i;
+        ++i;
+    }
+    // The names come back from the folder exactly as they were made.
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(SortedNames(tmp.Path()), made);
 }
 
 TEST(GuPathFileSystem, NamesInTheCurrentFolder)

@@ -499,11 +499,11 @@ TEST(GuStringEdit, LineEnds)
         {u"\r\n", u"\r\n", u"\n"},
         {u"abc", u"abc", u"abc"},
         {u"", u"", u""},
-        // Mended: a CR that ends no line is data and stays.
-        {u"\r\r\r", u"\r\r\r", u"\r\r\r"},
-        {u"a\rb", u"a\rb", u"a\rb"},
-        {u"\r\r\n", u"\r\r\n", u"\r\n"},
-        {u"a\r", u"a\r", u"a\r"},
+        // Every carriage return goes, also one that ends no line.
+        {u"\r\r\r", u"\r\r\r", u""},
+        {u"a\rb", u"a\rb", u"ab"},
+        {u"\r\r\n", u"\r\r\n", u"\n"},
+        {u"a\r", u"a\r", u"a"},
     };
     int i = 0;
     for (const Row& r : rows) {

@@ -12,6 +12,7 @@
 #include "duvuro/gumem.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/gustring.h"
+#include "duvuro/os/guos.h"
 
 namespace {
 
@@ -538,21 +539,48 @@ TEST(GuStringBuffer, NarrowCopies)
     GuString().CopyInBuffer(out, 16);
     EXPECT_STREQ(out, "");
     GuString(u"abc").CopyInBuffer(static_cast<char*>(nullptr), 3);
-#ifndef _WIN32
-    // POSIX's ANSI code page is 65001.
-    GuString cafe(u"caf\u00e9\u20ac\U0001F600");
-    EXPECT_EQ(std::string(cafe.GetAnsiBuffer()), "caf\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    cafe.CopyInBuffer(out, 16);
-    EXPECT_STREQ(out, "caf\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 
-    // Mended: a narrow copy holds the whole UTF-8 form even where it takes
-    // three bytes a unit (a block of two bytes a unit would cut it).
-    GuString cjk(std::u16string(40, u'\u65e5').c_str());
-    std::string expected;
+    // The narrow form is in the ANSI code page; each row names the page it
+    // describes and the rows of the page the process runs in are checked.
+    // A room of 0 means length + 1 bytes, which a UTF-8 form may exceed.
+    const std::u16string cjk(40, u'\u65e5');
+    std::string cjkUtf8;
     for (int i = 0; i < 40; ++i)
-        expected += "\xE6\x97\xA5";
-    EXPECT_EQ(std::string(cjk.GetAnsiBuffer()), expected);
-#endif
+        cjkUtf8 += "\xE6\x97\xA5";
+    struct Row {
+        unsigned codePage;
+        std::u16string text;
+        std::string narrow; // GetAnsiBuffer
+        size_t room;
+        std::string copied; // CopyInBuffer with that room
+    } rows[] = {
+        {65001, u"caf\u00e9\u20ac\U0001F600", "caf\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 13,
+         "caf\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {65001, u"caf\u00e9\u20ac\U0001F600", "caf\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 12, ""},
+        {65001, u"caf\u00e9", "caf\xC3\xA9", 0, ""},
+        // Mended: the whole UTF-8 form even where it takes three bytes a
+        // unit (a block of two bytes a unit would cut it).
+        {65001, cjk, cjkUtf8, 3 * 40 + 1, cjkUtf8},
+        {1252, u"caf\u00e9\u20ac", "caf\xE9\x80", 0, "caf\xE9\x80"},
+        {1252, u"caf\u00e9\u20ac", "caf\xE9\x80", 5, ""},
+        {1252, u"\u65e5\u672c.txt", "??.txt", 7, "??.txt"}, // characters the page lacks
+        {1252, cjk, std::string(40, '?'), 0, std::string(40, '?')},
+    };
+    const unsigned page = duvuro::os::AnsiCodePage();
+    int described = 0;
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const Row& r = rows[i];
+        if (r.codePage != page)
+            continue;
+        ++described;
+        const GuString s(r.text.c_str());
+        EXPECT_EQ(std::string(s.GetAnsiBuffer()), r.narrow) << "row " << i;
+        std::vector<char> copy(256, '#');
+        s.CopyInBuffer(copy.data(), r.room);
+        EXPECT_EQ(std::string(copy.data()), r.copied) << "row " << i;
+    }
+    EXPECT_GT(described, 0) << "no row describes the ANSI code page " << page;
+
     // Results of the ring stay valid while later ones are made.
     GuString one(u"one");
     GuString two(u"two");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -330,6 +332,73 @@ TEST(GuVariableManagerComputed, TimeVariablesFollowTheClock)
     // The computed text becomes the stored value as well.
     EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", false)), timeText);
     EXPECT_EQ(Expand(m, u"log-${GU_DATE_TEXT}.txt"), "log-" + dateText + ".txt");
+}
+
+int64_t g_instant = 0;
+int64_t FixedClock() { return g_instant; }
+
+// The computed names read the clock put in place for the length of a test.
+class FixedWallClock {
+public:
+    FixedWallClock() : previous_(duvuro::detail::SetWallClockForTests(&FixedClock)) {}
+    ~FixedWallClock() { duvuro::detail::SetWallClockForTests(previous_); }
+    FixedWallClock(const FixedWallClock&) = delete;
+    FixedWallClock& operator=(const FixedWallClock&) = delete;
+
+private:
+    duvuro::detail::WallClock previous_;
+};
+
+TEST(GuVariableManagerComputed, EachReadShowsItsOwnInstant)
+{
+    GuVariableManager m;
+    m.AddVariable(u"GU_TIME_TEXT", u"HHMMSS", 3);
+    m.AddVariable(u"GU_DATE_TEXT", u"YYMMDD", 3);
+    m.AddVariable(u"GU_TIME_STR", u"HH:MM:SS", 3);
+    m.AddVariable(u"GU_DATE_STR", u"DN MM DD YY", 3);
+    FixedWallClock clock;
+    // Raw reads give the placeholders until an expanded read replaces them.
+    g_instant = 1700000000;
+    EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", false)), "HHMMSS");
+    EXPECT_EQ(N(m.GetVariable(u"GU_DATE_TEXT", false)), "YYMMDD");
+    EXPECT_EQ(N(m.GetVariable(u"GU_TIME_STR", false)), "HH:MM:SS");
+    EXPECT_EQ(N(m.GetVariable(u"GU_DATE_STR", false)), "DN MM DD YY");
+
+    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char* const months[] = {"January", "February", "March", "April", "May", "June",
+                                         "July", "August", "September", "October", "November", "December"};
+    auto two = [](int v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%02d", v);
+        return std::string(b);
+    };
+    // Instants a day, an hour, a minute and a second apart, then years
+    // apart: every text differs from the one before in every time zone.
+    const int64_t instants[] = {1700000000, 1700000000 + 86400 + 3661, 1104580923};
+    std::string previous[4];
+    for (size_t i = 0; i < sizeof instants / sizeof instants[0]; ++i) {
+        g_instant = instants[i];
+        duvuro::os::LocalTime t;
+        ASSERT_TRUE(duvuro::os::LocalTimeOf(g_instant, &t)) << "row " << i;
+        const std::string timeText = two(t.hour) + two(t.minute) + two(t.second);
+        const std::string dateText = two(t.year % 100) + two(t.month) + two(t.day);
+        const std::string timeStr = two(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
+        const std::string dateStr =
+            std::string(days[t.weekday]) + " " + months[t.month - 1] + " " + two(t.day) + " " + std::to_string(t.year);
+        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", true)), timeText) << "row " << i;
+        EXPECT_EQ(N(m.GetVariable(u"GU_DATE_TEXT", true)), dateText) << "row " << i;
+        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_STR", true)), timeStr) << "row " << i;
+        EXPECT_EQ(N(m.GetVariable(u"GU_DATE_STR", true)), dateStr) << "row " << i;
+        // The computed text is the stored value until the next expanded read.
+        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", false)), timeText) << "row " << i;
+        EXPECT_EQ(Expand(m, u"log-${GU_DATE_TEXT}-${GU_TIME_TEXT}.txt"), "log-" + dateText + "-" + timeText + ".txt")
+            << "row " << i;
+        // Each of the four differs from its value at the previous instant.
+        const std::string now[4] = {timeText, dateText, timeStr, dateStr};
+        for (int j = 0; i > 0 && j < 4; ++j)
+            EXPECT_NE(now[j], previous[j]) << "row " << i << " name " << j;
+        std::copy(now, now + 4, previous);
+    }
 }
 
 std::string g_calls;

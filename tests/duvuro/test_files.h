@@ -1,5 +1,5 @@
 // Helpers of the file tests: bytes as hexadecimal text, texts that may be
-// null, and the sorted names in a folder.
+// null, the sorted names in a folder, and names beyond ASCII.
 #ifndef DUVURO_TESTS_TEST_FILES_H
 #define DUVURO_TESTS_TEST_FILES_H
 
@@ -40,6 +40,20 @@ inline std::vector<std::u16string> SortedNames(const std::u16string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// File names beyond ASCII: a Latin-1 letter, CJK characters, a character
+// outside the BMP (a surrogate pair in UTF-16), and all of them together
+// with spaces.
+struct ForeignName {
+    const GWCHAR* name;
+    bool in1252; // code page 1252 has every character of the name
+};
+inline constexpr ForeignName kForeignNames[] = {
+    {u"caf\u00e9", true},
+    {u"\u65e5\u672c", false},
+    {u"\U0001F600", false},
+    {u"d\u00e9j\u00e0 \u65e5\u672c \U0001F600 x", false},
+};
 
 } // namespace filetest
 

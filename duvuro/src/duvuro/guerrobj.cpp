@@ -388,30 +388,12 @@ const GWCHAR* ErrCodeToStr(int code)
 // ---- making records --------------------------------------------------------------------
 
 // The setters of one severity, which differ only in the severity they give
-// the record: a code alone, a code and a message, a message alone, the
-// va_list forms of the last two, and the GuError_ form, whose code -32768
-// stands for "no code". Each variadic form needs a va_start of its own, so
-// the family is written once here for the three severities.
-#define DUVURO_SEVERITY_SETTERS(Set, SetV, PlainSet, severity)                                      \
+// the record: a code alone, a code and a message, a message alone, and the
+// GuError_ form, whose code -32768 stands for "no code". The va_list forms
+// do the work; each variadic form needs a va_start of its own, so the
+// family is written once here for the three severities.
+#define DUVURO_SEVERITY_SETTERS(Set, SetV, PlainSet, PlainSetV, severity)                           \
     GuErrObj* Set(int code) { return MakeWithCode(severity, code, nullptr, nullptr); }              \
-                                                                                                    \
-    GuErrObj* Set(int code, const GWCHAR* format, ...)                                              \
-    {                                                                                               \
-        va_list args;                                                                               \
-        va_start(args, format);                                                                     \
-        GuErrObj* record = MakeWithCode(severity, code, format, &args);                             \
-        va_end(args);                                                                               \
-        return record;                                                                              \
-    }                                                                                               \
-                                                                                                    \
-    GuErrObj* Set(const GWCHAR* format, ...)                                                        \
-    {                                                                                               \
-        va_list args;                                                                               \
-        va_start(args, format);                                                                     \
-        GuErrObj* record = MakeWithoutCode(severity, format, &args);                                \
-        va_end(args);                                                                               \
-        return record;                                                                              \
-    }                                                                                               \
                                                                                                     \
     GuErrObj* SetV(int code, const GWCHAR* format, va_list args)                                    \
     {                                                                                               \
@@ -423,18 +405,42 @@ const GWCHAR* ErrCodeToStr(int code)
         return MakeWithoutCodeV(severity, format, args);                                            \
     }                                                                                               \
                                                                                                     \
+    GuErrObj* PlainSetV(int code, const GWCHAR* format, va_list args)                               \
+    {                                                                                               \
+        return MakeEitherV(severity, code, format, args);                                           \
+    }                                                                                               \
+                                                                                                    \
+    GuErrObj* Set(int code, const GWCHAR* format, ...)                                              \
+    {                                                                                               \
+        va_list args;                                                                               \
+        va_start(args, format);                                                                     \
+        GuErrObj* record = SetV(code, format, args);                                                \
+        va_end(args);                                                                               \
+        return record;                                                                              \
+    }                                                                                               \
+                                                                                                    \
+    GuErrObj* Set(const GWCHAR* format, ...)                                                        \
+    {                                                                                               \
+        va_list args;                                                                               \
+        va_start(args, format);                                                                     \
+        GuErrObj* record = SetV(format, args);                                                      \
+        va_end(args);                                                                               \
+        return record;                                                                              \
+    }                                                                                               \
+                                                                                                    \
     GuErrObj* PlainSet(int code, const GWCHAR* format, ...)                                         \
     {                                                                                               \
         va_list args;                                                                               \
         va_start(args, format);                                                                     \
-        GuErrObj* record = MakeEitherV(severity, code, format, args);                               \
+        GuErrObj* record = PlainSetV(code, format, args);                                           \
         va_end(args);                                                                               \
         return record;                                                                              \
     }
 
-DUVURO_SEVERITY_SETTERS(GuSetError, GuSetErrorV, GuError_SetError, GuErrObj::SeverityError)
-DUVURO_SEVERITY_SETTERS(GuSetWarning, GuSetWarningV, GuError_SetWarning, GuErrObj::SeverityWarning)
-DUVURO_SEVERITY_SETTERS(GuSetInfo, GuSetInfoV, GuError_SetInfo, GuErrObj::SeverityInfo)
+DUVURO_SEVERITY_SETTERS(GuSetError, GuSetErrorV, GuError_SetError, GuError_SetErrorV, GuErrObj::SeverityError)
+DUVURO_SEVERITY_SETTERS(GuSetWarning, GuSetWarningV, GuError_SetWarning, GuError_SetWarningV,
+                        GuErrObj::SeverityWarning)
+DUVURO_SEVERITY_SETTERS(GuSetInfo, GuSetInfoV, GuError_SetInfo, GuError_SetInfoV, GuErrObj::SeverityInfo)
 
 #undef DUVURO_SEVERITY_SETTERS
 
@@ -445,19 +451,19 @@ int GuSetErrorCode(int code)
     return CodeOfLast(GuErrObj::GetLastError());
 }
 
-int GuSetErrorCode(int code, const GWCHAR* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    MakeWithCode(GuErrObj::SeverityError, code, format, &args);
-    va_end(args);
-    return code;
-}
-
 int GuSetErrorCodeV(int code, const GWCHAR* format, va_list args)
 {
     MakeWithCodeV(GuErrObj::SeverityError, code, format, args);
     return code;
+}
+
+int GuSetErrorCode(int code, const GWCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int result = GuSetErrorCodeV(code, format, args);
+    va_end(args);
+    return result;
 }
 
 GuErrObj* GuCascadeErrorV(const GWCHAR* format, const GWCHAR* separator, va_list args)
@@ -507,22 +513,32 @@ void GuResetError() { GuErrObj::ResetLastError(); }
 
 // ---- the plain-name twins ----------------------------------------------------------------
 
-GuErrObj* GuError_SetFromErrno(const GWCHAR* format, ...)
+GuErrObj* GuError_SetFromErrnoV(const GWCHAR* format, va_list args)
 {
     // Read before anything else can change it.
     const int code = ErrnoToErrorCode(errno);
+    return MakeWithCodeV(GuErrObj::SeverityError, code, format, args);
+}
+
+GuErrObj* GuError_SetFromErrno(const GWCHAR* format, ...)
+{
     va_list args;
     va_start(args, format);
-    GuErrObj* record = MakeWithCode(GuErrObj::SeverityError, code, format, &args);
+    GuErrObj* record = GuError_SetFromErrnoV(format, args);
     va_end(args);
     return record;
+}
+
+GuErrObj* GuError_CascadeErrorV(const GWCHAR* format, const GWCHAR* separator, va_list args)
+{
+    return GuCascadeErrorV(format, separator, args);
 }
 
 GuErrObj* GuError_CascadeError(const GWCHAR* format, const GWCHAR* separator, ...)
 {
     va_list args;
     va_start(args, separator);
-    GuErrObj* record = GuCascadeErrorV(format, separator, args);
+    GuErrObj* record = GuError_CascadeErrorV(format, separator, args);
     va_end(args);
     return record;
 }

@@ -161,14 +161,21 @@ DUVURO_API int GuGetLastInformationCode();
 DUVURO_API void GuResetError();
 
 // The twins exported by plain names. In the Set forms a code of -32768
-// makes a record without code.
+// makes a record without code. Each variadic form has a va_list form
+// (suffix V) that leaves the caller's list as it was.
 extern "C" {
 DUVURO_API GuErrObj* GuError_SetError(int code, const GWCHAR* format, ...);
+DUVURO_API GuErrObj* GuError_SetErrorV(int code, const GWCHAR* format, va_list args);
 DUVURO_API GuErrObj* GuError_SetWarning(int code, const GWCHAR* format, ...);
+DUVURO_API GuErrObj* GuError_SetWarningV(int code, const GWCHAR* format, va_list args);
 DUVURO_API GuErrObj* GuError_SetInfo(int code, const GWCHAR* format, ...);
-// An error whose code is mapped from the platform's current error number.
+DUVURO_API GuErrObj* GuError_SetInfoV(int code, const GWCHAR* format, va_list args);
+// An error whose code is mapped from the platform's error number as it is
+// on entry.
 DUVURO_API GuErrObj* GuError_SetFromErrno(const GWCHAR* format, ...);
+DUVURO_API GuErrObj* GuError_SetFromErrnoV(const GWCHAR* format, va_list args);
 DUVURO_API GuErrObj* GuError_CascadeError(const GWCHAR* format, const GWCHAR* separator, ...);
+DUVURO_API GuErrObj* GuError_CascadeErrorV(const GWCHAR* format, const GWCHAR* separator, va_list args);
 DUVURO_API const GWCHAR* GuError_GetErrorDescription(const GuErrObj* record);
 DUVURO_API GuErrObj* GuError_GetLastError();
 DUVURO_API GuErrObj* GuError_GetLastWarning();

@@ -290,26 +290,60 @@ int DecimalsOf(F value)
     return n;
 }
 
-inline int FormatFixed(char* out, size_t room, int decimals, double value)
+// The writers' field: both sizes are 64 units, terminator included.
+constexpr size_t kFloatField = 64;
+static_assert(GU_DOUBLETOSTR_SIZE == int(kFloatField) && GU_FLOATTOSTR_SIZE == int(kFloatField), "one field");
+
+// Significant digits that always bring a value back, and the parser the
+// exponent text must satisfy.
+inline int MostDigits(double) { return std::numeric_limits<double>::max_digits10; }
+inline int MostDigits(float) { return std::numeric_limits<float>::max_digits10; }
+inline bool ReadsBack(const char* text, double value) { return GuStrToDoubleA(text) == value; }
+inline bool ReadsBack(const char* text, float value) { return GuStrToFloatA(text) == value; }
+
+// The text into out (kFloatField units). Mended: a fixed text longer than
+// the field, cut, read back as another number (1e70 lost eight digits,
+// 1e-300 became 0); it becomes the exponent form with the fewest
+// significant digits that the library's own parser reads back as the value.
+template <class F>
+void WriteFloating(F value, char* out)
 {
-    return GuFormatA(out, room, "%.*f", decimals, value);
-}
-inline int FormatFixed(GWCHAR* out, size_t room, int decimals, double value)
-{
-    return GuFormatW(out, room, u"%.*f", decimals, value);
+    const int length = GuFormatA(out, kFloatField, "%.*f", DecimalsOf(value), double(value));
+    if (length < 0) {
+        out[0] = 0;
+        return;
+    }
+    if (size_t(length) < kFloatField)
+        return;
+    // Only finite values of many digits get here; trying them must not
+    // leave an errno behind.
+    const int saved = errno;
+    for (int digits = 1; digits <= MostDigits(value); ++digits) {
+        GuFormatA(out, kFloatField, "%.*e", digits - 1, double(value));
+        if (ReadsBack(out, value))
+            break;
+    }
+    errno = saved;
 }
 
-// Mended: the text is written whole; a 64-unit field cut 1e70 to 63 of its
-// 71 digits and showed 1e-300 as zeros.
+// The text is ASCII, so the wide forms widen the narrow one unit by unit.
 template <class C, class F>
-C* WriteFixed(F value, C* buffer, size_t room)
+C* WriteFloatingText(F value, C* buffer)
 {
     if (!buffer) {
         errno = EINVAL;
         return nullptr;
     }
-    if (FormatFixed(buffer, room, DecimalsOf(value), double(value)) < 0)
-        buffer[0] = 0;
+    if constexpr (std::is_same<C, char>::value) {
+        WriteFloating(value, buffer);
+    } else {
+        char text[kFloatField];
+        WriteFloating(value, text);
+        size_t i = 0;
+        do
+            buffer[i] = C(Unit(text[i]));
+        while (text[i++]);
+    }
     return buffer;
 }
 
@@ -369,10 +403,10 @@ GWCHAR* GuUnint64ToStrW(uint64_t value, GWCHAR* buffer) { return WriteUnsigned(v
 
 // ---- floating point to text ------------------------------------------------------------------
 
-char* GuDoubleToStrA(double value, char* buffer) { return WriteFixed(value, buffer, GU_DOUBLETOSTR_SIZE); }
-GWCHAR* GuDoubleToStrW(double value, GWCHAR* buffer) { return WriteFixed(value, buffer, GU_DOUBLETOSTR_SIZE); }
-char* GuFloatToStrA(float value, char* buffer) { return WriteFixed(value, buffer, GU_FLOATTOSTR_SIZE); }
-GWCHAR* GuFloatToStrW(float value, GWCHAR* buffer) { return WriteFixed(value, buffer, GU_FLOATTOSTR_SIZE); }
+char* GuDoubleToStrA(double value, char* buffer) { return WriteFloatingText(value, buffer); }
+GWCHAR* GuDoubleToStrW(double value, GWCHAR* buffer) { return WriteFloatingText(value, buffer); }
+char* GuFloatToStrA(float value, char* buffer) { return WriteFloatingText(value, buffer); }
+GWCHAR* GuFloatToStrW(float value, GWCHAR* buffer) { return WriteFloatingText(value, buffer); }
 
 // ---- text to numbers ------------------------------------------------------------------------------
 

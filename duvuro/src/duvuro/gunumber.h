@@ -12,10 +12,9 @@
 
 // Units an integer text needs: 20 digits, a sign and the terminator.
 constexpr int GU_INTTOSTR_SIZE = 22;
-// Units the double writers need for any value: the whole fixed-notation text
-// (309 integer digits for the largest values, up to 340 decimals for the
-// smallest) and the terminator. The float writers need 64.
-constexpr int GU_DOUBLETOSTR_SIZE = 352;
+// Units the floating-point writers need, terminator included; they never
+// write more.
+constexpr int GU_DOUBLETOSTR_SIZE = 64;
 constexpr int GU_FLOATTOSTR_SIZE = 64;
 
 // ---- integer to text ----------------------------------------------------------------
@@ -35,7 +34,9 @@ DUVURO_API GWCHAR* GuUnint64ToStrW(uint64_t value, GWCHAR* buffer);
 // Fixed notation with the fewest decimals that the value's own precision
 // shows exactly (found by multiplying by ten until the value is integral;
 // not-finite values take none): 2.5 -> "2.5", 3.0 -> "3". The buffer holds
-// GU_DOUBLETOSTR_SIZE (double) or GU_FLOATTOSTR_SIZE (float) units. Each
+// 64 units. Mended: a fixed text over 63 units (cut, it read as another
+// number) becomes the shortest "%.*e" text that reads back as the value:
+// 1e70 -> "1e+70", -1e-300 -> "-1e-300". Each
 // returns buffer; a null buffer sets EINVAL and gives null.
 DUVURO_API char* GuDoubleToStrA(double value, char* buffer);
 DUVURO_API GWCHAR* GuDoubleToStrW(double value, GWCHAR* buffer);

@@ -579,8 +579,8 @@ const GWCHAR* GuString::ConvertToDos()
     return m_pchData;
 }
 
-// Mended: only a CR that ends a line (before LF) goes. Removing every CR
-// also joined the lines of CR-only text and dropped CRs that are data.
+// Every carriage return goes, also one that ends no line: a text of only
+// carriage returns becomes empty.
 const GWCHAR* GuString::ConvertToUnix()
 {
     StringDataStr* h = CheckData();
@@ -588,12 +588,9 @@ const GWCHAR* GuString::ConvertToUnix()
     if (length == 0)
         return m_pchData;
     int kept = 0;
-    for (int i = 0; i < length; ++i) {
-        const GWCHAR u = m_pchData[i];
-        if (u == u'\r' && i + 1 < length && m_pchData[i + 1] == u'\n')
-            continue;
-        m_pchData[kept++] = u;
-    }
+    for (int i = 0; i < length; ++i)
+        if (m_pchData[i] != u'\r')
+            m_pchData[kept++] = m_pchData[i];
     SetLength(kept);
     return m_pchData;
 }

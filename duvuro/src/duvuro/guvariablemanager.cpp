@@ -126,6 +126,11 @@ const struct {
     {u"GU_DATE_STR", 11, 3},
 };
 
+// The clock of the computed names; tests put one of their own in its place.
+duvuro::detail::WallClock g_wallClock = nullptr;
+
+int64_t WallSecondsNow() { return g_wallClock ? g_wallClock() : duvuro::os::WallSeconds(); }
+
 // The "C" locale's names, so that the text never depends on the platform's
 // locale.
 const GWCHAR* const kDayNames[7] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
@@ -145,7 +150,7 @@ int FormatComputedVariable(const GuString& name, GWCHAR* out)
     if (form < 0)
         return -1;
     duvuro::os::LocalTime t;
-    if (!duvuro::os::LocalTimeOf(duvuro::os::WallSeconds(), &t))
+    if (!duvuro::os::LocalTimeOf(WallSecondsNow(), &t))
         return -1;
     int n = -1;
     switch (form) {
@@ -553,6 +558,13 @@ int duvuro::detail::ExpandVariableText(GuVariableManager& manager, const GWCHAR*
     if (result > 0 && !SetText(out, text.Data(), text.Length()))
         return -1;
     return result;
+}
+
+duvuro::detail::WallClock duvuro::detail::SetWallClockForTests(WallClock clock)
+{
+    const WallClock previous = g_wallClock;
+    g_wallClock = clock;
+    return previous;
 }
 
 bool GuVariableManager::ExpandStoredValue(tagGuEnvVarStr* record)

@@ -5,6 +5,7 @@
 #define DUVURO_GUVARIABLEMANAGER_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "duvuro/guarray.h"
 #include "duvuro/gucrtallocator.h"
@@ -71,6 +72,12 @@ DUVURO_API GuVariableManager* GetVariableManagerForTesting();
 // memory runs out).
 DUVURO_API int ExpandVariableText(GuVariableManager& manager, const GWCHAR* source, GuString& out,
                                   const GWCHAR* selfName, const GWCHAR* selfValue, bool failOnUnknown);
+
+// Tests only: the wall clock (seconds since 1970-01-01 00:00 UTC) whose
+// local time the computed time variables show. Null restores the system's
+// clock; the previous clock is returned (null for the system's).
+typedef int64_t (*WallClock)();
+DUVURO_API WallClock SetWallClockForTests(WallClock clock);
 
 } // namespace detail
 } // namespace duvuro

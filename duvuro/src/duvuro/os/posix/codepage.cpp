@@ -1,5 +1,6 @@
 // Code pages on POSIX: the ANSI code page is UTF-8, answered as code page
 // 65001 answers on Windows.
+#include <climits>
 #include <cstring>
 
 #include "duvuro/os/guos.h"
@@ -55,13 +56,14 @@ int WideToMulti(unsigned codePage, const GWCHAR* src, int srcLen, char* dst, int
     } else {
         n = size_t(srcLen);
     }
-    std::string out = detail::ToUtf8(src, n);
-    if (!dst || dstBytes == 0)
-        return int(out.size());
-    if (out.size() > size_t(dstBytes))
+    // One pass writes while the bytes fit; too small a target answers 0, as
+    // on Windows (what it holds then is unspecified).
+    const size_t needed = detail::EncodeUtf8(src, n, dst, dst ? size_t(dstBytes) : 0);
+    if (needed > size_t(INT_MAX))
         return 0;
-    std::memcpy(dst, out.data(), out.size());
-    return int(out.size());
+    if (!dst || dstBytes == 0)
+        return int(needed);
+    return needed > size_t(dstBytes) ? 0 : int(needed);
 }
 
 } // namespace os

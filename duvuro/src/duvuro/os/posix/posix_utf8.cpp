@@ -88,34 +88,63 @@ void AppendUtf16(std::u16string* out, char32_t c)
     }
 }
 
-std::string ToUtf8(const GWCHAR* s, size_t n)
+size_t EncodeUtf8(const GWCHAR* s, size_t n, char* dst, size_t cap)
 {
-    std::string out;
-    out.reserve(n);
+    // One pass that counts and, while the bytes fit, writes: no scratch
+    // text per call, since every logged line and file line comes this way.
+    size_t at = 0;
+    unsigned char* out = reinterpret_cast<unsigned char*>(dst);
+    auto put = [&](unsigned v) {
+        if (out && at < cap)
+            out[at] = (unsigned char)v;
+        ++at;
+    };
     for (size_t i = 0; i < n; ++i) {
+        // Runs of ASCII, the common case, are copied without the per-byte test.
+        if (out) {
+            while (i < n && s[i] < 0x80 && at < cap)
+                out[at++] = (unsigned char)s[i++];
+        } else {
+            while (i < n && s[i] < 0x80) {
+                ++at;
+                ++i;
+            }
+        }
+        if (i == n)
+            break;
         char32_t c = s[i];
+        if (c < 0x80) {
+            put(unsigned(c));
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+        if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         }
     }
+    return at;
+}
+
+std::string ToUtf8(const GWCHAR* s, size_t n)
+{
+    std::string out(EncodeUtf8(s, n, nullptr, 0), '\0');
+    if (!out.empty())
+        EncodeUtf8(s, n, &out[0], out.size());
     return out;
 }
 

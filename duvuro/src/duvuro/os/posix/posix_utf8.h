@@ -21,6 +21,9 @@ char32_t DecodeUtf8(const unsigned char* s, size_t n, size_t* i, BadByte bad);
 // UTF-8 of a UTF-16 text; a lone surrogate becomes EF BF BD.
 std::string ToUtf8(const GWCHAR* s, size_t n);
 std::string ToUtf8(const std::u16string& s);
+// The same bytes written straight into dst when they fit in cap bytes (dst
+// may be null to count only); returns how many bytes the whole text takes.
+size_t EncodeUtf8(const GWCHAR* s, size_t n, char* dst, size_t cap);
 // UTF-16 of bytes from the system, by the library's narrow rule.
 std::u16string FromUtf8(const char* s, size_t n);
 std::u16string FromUtf8(const std::string& s);
