@@ -1,8 +1,8 @@
 // The cost of one logged line on quorvane's road into its log file: the
-// library logger queues the line and its callback drains the queue into a
-// GuAsciiFile the way the tool's output does (copy, carriage returns
-// removed, level prefix, text), against spdlog writing the same lines to a
-// file through a message-only pattern.
+// library logger queues the line and the tool's own callback drains the
+// queue into its log file (copy, carriage returns removed, level prefix,
+// text), against spdlog writing the same lines to a file through a
+// message-only pattern.
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "clogoutput.h"
 #include "duvuro/guapplication.h"
-#include "duvuro/guasciifile.h"
 #include "duvuro/gulogger.h"
 
 namespace {
@@ -26,36 +26,15 @@ constexpr benchmark::IterationCount kLines = 400000;
 
 fs::path BenchFile(const char* name) { return fs::temp_directory_path() / name; }
 
-// The tool's callback, on a file without automatic line ends.
-struct FileOutput {
-    GuAsciiFile file;
-};
-
-void DrainToFile(GuLogger* logger, void* userData)
-{
-    FileOutput* out = static_cast<FileOutput*>(userData);
-    GuLogger::LogLine line;
-    while (logger->Out(line)) {
-        GuString& text = line.text;
-        if (text.Find(u'\r') >= 0)
-            text.Remove(u'\r');
-        if (text.IsEmpty())
-            continue;
-        if (line.level == GuLogger::LevelWarning)
-            out->file.WriteLine("*** warning: ");
-        out->file.WriteLine(static_cast<const GWCHAR*>(text));
-    }
-}
-
-// The library started and its logger made, as in the tool.
-GuLogger* ToolLogger(FileOutput& out, const fs::path& path)
+// The library started and its logger made, as in the tool, its lines going
+// to the log file alone.
+GuLogger* ToolLogger(CLogOutput& out, const fs::path& path)
 {
     GuApplication::GetCurrentApp();
     GuLogger* logger = GuLogger::GetInstance();
-    const std::u16string p = path.u16string();
-    out.file.OpenWrite(p.c_str(), false, true);
-    out.file.EnableAutoEOL(false);
-    logger->SetCallback(DrainToFile, &out, 1);
+    out.m_bConsole = 0;
+    out.CreateLogFile(GuString(path.u16string().c_str()));
+    logger->SetCallback(OnLoggerLines, &out, 1);
     return logger;
 }
 
@@ -72,16 +51,17 @@ std::shared_ptr<spdlog::logger> SpdLogger(const char* name, const fs::path& path
 void FormattedDuvuro(benchmark::State& state)
 {
     const fs::path path = BenchFile("bench_logger_duvuro.log");
-    FileOutput out;
-    GuLogger* logger = ToolLogger(out, path);
-    const GWCHAR* name = u"collection";
-    int step = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(name);
-        logger->Log(GuLogger::LevelInfo, u"step %d of %s done", ++step, name);
+    {
+        CLogOutput out;
+        GuLogger* logger = ToolLogger(out, path);
+        const GWCHAR* name = u"collection";
+        int step = 0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(name);
+            logger->Log(GuLogger::LevelInfo, u"step %d of %s done", ++step, name);
+        }
+        logger->SetCallback(nullptr, nullptr, 1);
     }
-    logger->SetCallback(nullptr, nullptr, 1);
-    out.file.Close();
     fs::remove(path);
 }
 
@@ -109,15 +89,16 @@ const GWCHAR kCaptured16[] = u"    IPv4 address. . . . . . . . . . . : 192.0.2.2
 void CapturedDuvuro(benchmark::State& state)
 {
     const fs::path path = BenchFile("bench_logger_duvuro_text.log");
-    FileOutput out;
-    GuLogger* logger = ToolLogger(out, path);
-    const GWCHAR* text = kCaptured16;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(text);
-        logger->LogText(GuLogger::LevelInfo | GuLogger::LevelNoLineEnd, text);
+    {
+        CLogOutput out;
+        GuLogger* logger = ToolLogger(out, path);
+        const GWCHAR* text = kCaptured16;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(text);
+            logger->LogText(GuLogger::LevelInfo | GuLogger::LevelNoLineEnd, text);
+        }
+        logger->SetCallback(nullptr, nullptr, 1);
     }
-    logger->SetCallback(nullptr, nullptr, 1);
-    out.file.Close();
     fs::remove(path);
 }
 

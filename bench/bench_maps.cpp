@@ -32,6 +32,8 @@ typedef GuTMap<uint64_t, uint64_t, GuTMapPtrHasher, GuCRTAllocator> IdMap;
 typedef GuTMap<GuString, uint64_t, GuTMapStringHasherNoCase, GuCRTAllocator> TextMap;
 typedef GuTString<GWCHAR> Key;
 typedef GuAVLMapTempl<Key, uint64_t, GuTStringHasherNoCase, GuCRTAllocator> AvlMap;
+typedef std::unordered_map<uint64_t, uint64_t> StdIdMap;
+typedef absl::flat_hash_map<uint64_t, uint64_t> AbslIdMap;
 
 // The INI section map's modulus.
 const uint64_t kAvlModulus = 1201;
@@ -56,6 +58,14 @@ struct NoCaseLess {
         return GuWcsICmp(a.c_str(), b.c_str()) < 0;
     }
 };
+
+// A word with the ASCII letters folded as the case-blind maps fold them.
+std::u16string Folded(std::u16string s)
+{
+    for (GWCHAR& c : s)
+        c = GuWToLower(c);
+    return s;
+}
 
 // Keys of one size, made once: random 64-bit ids, and words of 8 to 24
 // letters of both cases, distinct without regard to case; probe orders are
@@ -115,10 +125,7 @@ const Words& WordsOf(size_t n)
             const unsigned c = unsigned(rng() % 52);
             w += GWCHAR(c < 26 ? u'a' + c : u'A' + (c - 26));
         }
-        std::u16string folded(w);
-        for (GWCHAR& c : folded)
-            c = GuWToLower(c);
-        if (seen.insert(folded).second)
+        if (seen.insert(Folded(w)).second)
             k.keys.push_back(w);
     }
     for (size_t i : Shuffled(n, rng))
@@ -160,24 +167,14 @@ void IdInsertDuvuro(benchmark::State& state, size_t n)
     state.SetItemsProcessed(int64_t(state.iterations() * n));
 }
 
-void IdInsertStd(benchmark::State& state, size_t n)
+// The peers, std::unordered_map and absl::flat_hash_map, each reserved for
+// n keys (for the standard table the same buckets as rehash(n)).
+template <class Map>
+void IdInsertPeer(benchmark::State& state, size_t n)
 {
     const Ids& k = IdsOf(n);
     for (auto _ : state) {
-        std::unordered_map<uint64_t, uint64_t> map;
-        map.rehash(n);
-        for (size_t i = 0; i < n; ++i)
-            map[k.keys[i]] = i;
-        benchmark::DoNotOptimize(map.size());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations() * n));
-}
-
-void IdInsertAbsl(benchmark::State& state, size_t n)
-{
-    const Ids& k = IdsOf(n);
-    for (auto _ : state) {
-        absl::flat_hash_map<uint64_t, uint64_t> map;
+        Map map;
         map.reserve(n);
         for (size_t i = 0; i < n; ++i)
             map[k.keys[i]] = i;
@@ -202,26 +199,11 @@ void IdFindDuvuro(benchmark::State& state, size_t n)
     state.SetItemsProcessed(int64_t(state.iterations() * n));
 }
 
-void IdFindStd(benchmark::State& state, size_t n)
+template <class Map>
+void IdFindPeer(benchmark::State& state, size_t n)
 {
     const Ids& k = IdsOf(n);
-    std::unordered_map<uint64_t, uint64_t> map;
-    map.rehash(n);
-    for (size_t i = 0; i < n; ++i)
-        map[k.keys[i]] = i;
-    for (auto _ : state) {
-        uint64_t sum = 0;
-        for (uint64_t id : k.probes)
-            sum += map.find(id)->second;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations() * n));
-}
-
-void IdFindAbsl(benchmark::State& state, size_t n)
-{
-    const Ids& k = IdsOf(n);
-    absl::flat_hash_map<uint64_t, uint64_t> map;
+    Map map;
     map.reserve(n);
     for (size_t i = 0; i < n; ++i)
         map[k.keys[i]] = i;
@@ -273,12 +255,8 @@ void TextInsertAbsl(benchmark::State& state, size_t n)
     for (auto _ : state) {
         absl::flat_hash_map<std::u16string, uint64_t> map;
         map.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            std::u16string folded(k.keys[i]);
-            for (GWCHAR& c : folded)
-                c = GuWToLower(c);
-            map[std::move(folded)] = i;
-        }
+        for (size_t i = 0; i < n; ++i)
+            map[Folded(k.keys[i])] = i;
         benchmark::DoNotOptimize(map.size());
     }
     state.SetItemsProcessed(int64_t(state.iterations() * n));
@@ -321,17 +299,12 @@ void TextFindAbsl(benchmark::State& state, size_t n)
     const Words& k = WordsOf(n);
     absl::flat_hash_map<std::u16string, uint64_t> map;
     map.reserve(n);
-    auto fold = [](std::u16string s) {
-        for (GWCHAR& c : s)
-            c = GuWToLower(c);
-        return s;
-    };
     for (size_t i = 0; i < n; ++i)
-        map[fold(k.keys[i])] = i;
+        map[Folded(k.keys[i])] = i;
     for (auto _ : state) {
         uint64_t sum = 0;
         for (const std::u16string& key : k.probes)
-            sum += map.find(fold(key))->second;
+            sum += map.find(Folded(key))->second;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations() * n));
@@ -449,8 +422,8 @@ void Group(const std::string& group, size_t n, Case duvuro, Case peer, const cha
 void RegisterAll()
 {
     for (size_t n : {size_t(1000), size_t(100000), size_t(1000000)}) {
-        Group("tmap_id_insert", n, IdInsertDuvuro, IdInsertStd, "std", IdInsertAbsl, "absl");
-        Group("tmap_id_find", n, IdFindDuvuro, IdFindStd, "std", IdFindAbsl, "absl");
+        Group("tmap_id_insert", n, IdInsertDuvuro, IdInsertPeer<StdIdMap>, "std", IdInsertPeer<AbslIdMap>, "absl");
+        Group("tmap_id_find", n, IdFindDuvuro, IdFindPeer<StdIdMap>, "std", IdFindPeer<AbslIdMap>, "absl");
         // A million words share a few thousand sums: chains of hundreds, the
         // same in both tables, would time string comparisons only. A tree of
         // a million string keys takes seconds per pass in either map, longer

@@ -96,7 +96,7 @@ void ReplaceHandLoop(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// ---- Format into a string -------------------------------------------------------------------
+// ---- Format into a string (bench_format measures the formatter into a buffer) -----------------
 
 void FormatDuvuro(benchmark::State& state)
 {
@@ -151,12 +151,12 @@ void FormatSwprintf(benchmark::State& state)
 const char* const kIntegers[] = {"0", "7", "-42", "65535", "123456789", "-2147483648", "9000000000", "31337"};
 const char* const kDoubles[] = {"0.5", "3.14159", "-2.5e-3", "1e10", "123456.789", "6.02214076e23", "0.1", "-7"};
 
-template <class F>
-void ParseEach(benchmark::State& state, const char* const* texts, F&& parse)
+template <class C, class F>
+void ParseEach(benchmark::State& state, const C* const* texts, F&& parse)
 {
     for (auto _ : state)
         for (size_t i = 0; i < 8; ++i) {
-            const char* t = texts[i];
+            const C* t = texts[i];
             benchmark::DoNotOptimize(t);
             benchmark::DoNotOptimize(parse(t));
         }
@@ -205,21 +205,11 @@ const wchar_t* const kWcharDoubles[] = {L"0.5",        L"3.14159",       L"-2.5e
 
 void ParseWideDoubleDuvuro(benchmark::State& state)
 {
-    for (auto _ : state)
-        for (const char16_t* t : kWideDoubles) {
-            benchmark::DoNotOptimize(t);
-            benchmark::DoNotOptimize(GuStrToDoubleW(t));
-        }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 8);
+    ParseEach(state, kWideDoubles, [](const char16_t* t) { return GuStrToDoubleW(t); });
 }
 void ParseWideDoubleWcstod(benchmark::State& state)
 {
-    for (auto _ : state)
-        for (const wchar_t* t : kWcharDoubles) {
-            benchmark::DoNotOptimize(t);
-            benchmark::DoNotOptimize(std::wcstod(t, nullptr));
-        }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 8);
+    ParseEach(state, kWcharDoubles, [](const wchar_t* t) { return std::wcstod(t, nullptr); });
 }
 
 // ---- number printing ---------------------------------------------------------------------------
@@ -354,9 +344,9 @@ BENCHMARK(ReplaceDuvuro)->Name("replace_256k/duvuro")->Arg(262144);
 BENCHMARK(ReplaceHandLoop)->Name("replace_256k/handloop")->Arg(262144);
 // Linear: the time per unit stays flat as the text grows 64-fold.
 BENCHMARK(ReplaceDuvuro)->Name("replace_growth")->RangeMultiplier(8)->Range(4096, 262144)->Complexity();
-BENCHMARK(FormatDuvuro)->Name("format_log/duvuro");
-BENCHMARK(FormatFmt)->Name("format_log/fmt");
-BENCHMARK(FormatSwprintf)->Name("format_log/swprintf");
+BENCHMARK(FormatDuvuro)->Name("format_log_string/duvuro");
+BENCHMARK(FormatFmt)->Name("format_log_string/fmt");
+BENCHMARK(FormatSwprintf)->Name("format_log_string/swprintf");
 BENCHMARK(ParseIntDuvuro)->Name("parse_int/duvuro");
 BENCHMARK(ParseIntStrtol)->Name("parse_int/strtol");
 BENCHMARK(ParseIntFromChars)->Name("parse_int/from_chars");

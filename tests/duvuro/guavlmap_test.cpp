@@ -9,41 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "duvuro/gumem.h"
 #include "duvuro/gutstring.h"
 #include "duvuro/guwstr.h"
+#include "duvuro/test_allocators.h"
 
 namespace {
 
-// A heap policy that can refuse and counts the blocks it has out.
-class EntryAllocator {
-public:
-    static void* AllocateBytes(size_t size)
-    {
-        if (s_refuse)
-            return nullptr;
-        ++s_live;
-        ++s_made;
-        return GuMemAlloc(size);
-    }
-    static void DeallocateBytes(void* p)
-    {
-        if (p)
-            --s_live;
-        GuMemFree(p);
-    }
-    static void* ReallocateBytes(void* p, size_t size) { return GuMemRealloc(p, size); }
-
-    static bool s_refuse;
-    static int s_live;
-    static int s_made;
-
-private:
-    EntryAllocator() = delete;
-};
-bool EntryAllocator::s_refuse = false;
-int EntryAllocator::s_live = 0;
-int EntryAllocator::s_made = 0;
+typedef testalloc::CountingAllocator<struct AvlEntries> EntryAllocator;
 
 typedef GuTString<GWCHAR> Key;
 typedef GuAVLMapTempl<Key, int, GuTStringHasherNoCase, EntryAllocator> Map;
@@ -106,11 +78,7 @@ void InOrder(const Node* node, std::vector<const E*>& out)
 
 class GuAVLMapTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        EntryAllocator::s_refuse = false;
-        EntryAllocator::s_live = EntryAllocator::s_made = 0;
-    }
+    void SetUp() override { EntryAllocator::Reset(); }
     void TearDown() override { EXPECT_EQ(EntryAllocator::s_live, 0) << "entries or list nodes left out"; }
 };
 

@@ -338,6 +338,22 @@ std::u32string Values(std::initializer_list<unsigned> list)
 
 const unsigned* U32(const std::u32string& s) { return reinterpret_cast<const unsigned*>(s.data()); }
 
+// The UTF-16 form of code points, written out here rather than by the
+// engine under test.
+std::u16string Utf16Of(const std::u32string& values)
+{
+    std::u16string units;
+    for (char32_t c : values) {
+        if (c > 0xFFFF) {
+            units += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            units += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += char16_t(c);
+        }
+    }
+    return units;
+}
+
 // A run of a member over the whole source into a target of `room` units
 // with a spare one behind it; the units written go to *written.
 typedef std::function<int(size_t room, size_t* written)> FitRun;
@@ -460,15 +476,7 @@ TEST(GuConvUTF8Decoding, LegalAndIllegal)
             EXPECT_EQ(GuConvertUTF8ToUTF16(&s, s + r.bytes.size(), &t16, out16.data() + 16, mode), r.result)
                 << "row " << i << " mode " << mode;
             EXPECT_EQ(size_t(s - r.bytes.data()), r.consumed) << "row " << i;
-            std::u16string expected16;
-            for (char32_t c : r.values) {
-                if (c > 0xFFFF) {
-                    expected16 += char16_t(0xD800 + ((c - 0x10000) >> 10));
-                    expected16 += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-                } else {
-                    expected16 += char16_t(c);
-                }
-            }
+            const std::u16string expected16 = Utf16Of(r.values);
             EXPECT_EQ(std::u16string(out16.data(), t16), expected16) << "row " << i;
 
             s = r.bytes.data();
@@ -737,12 +745,7 @@ TEST(GuConvAnsiDecoding, SequenceCutByTheEnd)
     };
     int i = 0;
     for (const Row& r : rows) {
-        std::u16string wide;
-        for (char32_t c : r.values)
-            if (c > 0xFFFF)
-                wide += {char16_t(0xD800 + ((c - 0x10000) >> 10)), char16_t(0xDC00 + ((c - 0x10000) & 0x3FF))};
-            else
-                wide += char16_t(c);
+        const std::u16string wide = Utf16Of(r.values);
         const char* end = r.bytes.data() + r.bytes.size();
 
         std::vector<GWCHAR> out16(16, 0xFFFF);

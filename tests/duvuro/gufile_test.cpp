@@ -38,15 +38,12 @@ std::string LastErrorMessage()
     return e ? ostest::Narrow(Str(e->GetErrorMessage())) : "<none>";
 }
 
-// The names in a folder, sorted.
+// The names in a folder, sorted, as narrow text.
 std::vector<std::string> Listing(const std::u16string& folder)
 {
-    std::vector<os::FolderEntry> entries;
-    os::FolderList(folder.c_str(), &entries);
     std::vector<std::string> names;
-    for (const os::FolderEntry& e : entries)
-        names.push_back(ostest::Narrow(e.name));
-    std::sort(names.begin(), names.end());
+    for (const std::u16string& name : filetest::SortedNames(folder))
+        names.push_back(ostest::Narrow(name));
     return names;
 }
 

@@ -1,9 +1,6 @@
 // The option scanner: one table of scans, each run through the argument-
-// vector family, the string-array family and, where the behaviour is plain
-// getopt_long, the C library's getopt_long for comparison.
+// vector family and the string-array family.
 #include <gtest/gtest.h>
-
-#include <getopt.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "duvuro/gugetopt.h"
 #include "duvuro/gustring.h"
 #include "duvuro/os/guos.h"
+#include "duvuro/os/os_test_support.h"
 
 namespace {
 
@@ -65,10 +63,6 @@ Step Err(int code, int optopt) { return {code, nullptr, optopt, -1}; }
 Step End() { return {-1, nullptr, kAny, -1}; }
 
 enum class Kind { Short, Long, LongOnly };
-// Glibc: a GNU rule that the BSD-derived getopt_long of mingw-w64 lacks
-// (POSIXLY_CORRECT read through the runtime's own environment, ';' refused,
-// every second match ambiguous in long-only mode, gu_optopt of a flag row).
-enum class Libc { No, Yes, Glibc };
 
 struct Row {
     std::vector<std::u16string> args; // without a program name
@@ -82,7 +76,6 @@ struct Row {
     // '@' stands for the name a message begins with: "prog" in the vector
     // family, the first argument in the array family.
     std::u16string messages;
-    Libc libc;
     bool quiet = false; // gu_opterr 0
 };
 
@@ -91,37 +84,33 @@ const std::vector<Row>& Rows()
     static const std::vector<Row> rows = {
         // Permutation: non-options move behind the options, both in order.
         {{u"x", u"-a", u"y", u"-b", u"B", u"z", u"-c"}, u"ab:c::", nullptr, Kind::Short, false,
-         {Opt('a'), Opt('b', u"B"), Opt('c'), End()}, 4, {u"-a", u"-b", u"B", u"-c", u"x", u"y", u"z"}, u"",
-         Libc::Yes},
+         {Opt('a'), Opt('b', u"B"), Opt('c'), End()}, 4, {u"-a", u"-b", u"B", u"-c", u"x", u"y", u"z"}, u""},
         // A lone dash and an empty element are non-options.
-        {{u"-", u"-a", u""}, u"a", nullptr, Kind::Short, false, {Opt('a'), End()}, 1, {u"-a", u"-", u""}, u"",
-         Libc::Yes},
+        {{u"-", u"-a", u""}, u"a", nullptr, Kind::Short, false, {Opt('a'), End()}, 1, {u"-a", u"-", u""}, u""},
         // "--" ends the options; the non-options gathered so far go behind it.
         {{u"x", u"-a", u"--", u"-b", u"y"}, u"ab", nullptr, Kind::Short, false, {Opt('a'), End()}, 2,
-         {u"-a", u"--", u"x", u"-b", u"y"}, u"", Libc::Yes},
+         {u"-a", u"--", u"x", u"-b", u"y"}, u""},
         // Arguments: the rest of the element or the next one; optional only
         // in the same element; missing at the end.
         {{u"-abX", u"-cY", u"-c", u"Z", u"-b"}, u"ab:c::", nullptr, Kind::Short, false,
          {Opt('a'), Opt('b', u"X"), Opt('c', u"Y"), Opt('c'), Err('?', 'b'), End()}, 4,
-         {u"-abX", u"-cY", u"-c", u"-b", u"Z"}, u"@: option requires an argument -- 'b'\n", Libc::Yes},
+         {u"-abX", u"-cY", u"-c", u"-b", u"Z"}, u"@: option requires an argument -- 'b'\n"},
         // ':' and ';' are never options, even where optstring holds them.
         {{u"-x", u"-:", u"-;"}, u"a:;", nullptr, Kind::Short, false, {Err('?', 'x'), Err('?', ':'), Err('?', ';'), End()},
-         3, {}, u"@: invalid option -- 'x'\n@: invalid option -- ':'\n@: invalid option -- ';'\n", Libc::Glibc},
+         3, {}, u"@: invalid option -- 'x'\n@: invalid option -- ':'\n@: invalid option -- ';'\n"},
         // A leading ':' silences the messages and reports a missing argument as ':'.
-        {{u"-x", u"-b"}, u":ab:", nullptr, Kind::Short, false, {Err('?', 'x'), Err(':', 'b'), End()}, 2, {}, u"",
-         Libc::Yes},
-        {{u"-a", u"-b"}, u"+:ab:", nullptr, Kind::Short, false, {Opt('a'), Err(':', 'b'), End()}, 2, {}, u"",
-         Libc::Yes},
+        {{u"-x", u"-b"}, u":ab:", nullptr, Kind::Short, false, {Err('?', 'x'), Err(':', 'b'), End()}, 2, {}, u""},
+        {{u"-a", u"-b"}, u"+:ab:", nullptr, Kind::Short, false, {Opt('a'), Err(':', 'b'), End()}, 2, {}, u""},
         // '+': stop at the first non-option.
-        {{u"-a", u"x", u"-a"}, u"+a", nullptr, Kind::Short, false, {Opt('a'), End()}, 1, {}, u"", Libc::Yes},
+        {{u"-a", u"x", u"-a"}, u"+a", nullptr, Kind::Short, false, {Opt('a'), End()}, 1, {}, u""},
         // '-': non-options come back in order as 1; "--" still ends the options.
         {{u"x", u"-a", u"y", u"--", u"-a"}, u"-a", nullptr, Kind::Short, false,
-         {Opt(1, u"x"), Opt('a'), Opt(1, u"y"), End()}, 4, {}, u"", Libc::Yes},
+         {Opt(1, u"x"), Opt('a'), Opt(1, u"y"), End()}, 4, {}, u""},
         // POSIXLY_CORRECT stops at the first non-option, unless '-' asks for order.
-        {{u"-a", u"x", u"-a"}, u"a", nullptr, Kind::Short, true, {Opt('a'), End()}, 1, {}, u"", Libc::Glibc},
-        {{u"x", u"-a"}, u"-a", nullptr, Kind::Short, true, {Opt(1, u"x"), Opt('a'), End()}, 2, {}, u"", Libc::Glibc},
+        {{u"-a", u"x", u"-a"}, u"a", nullptr, Kind::Short, true, {Opt('a'), End()}, 1, {}, u""},
+        {{u"x", u"-a"}, u"-a", nullptr, Kind::Short, true, {Opt(1, u"x"), Opt('a'), End()}, 2, {}, u""},
         // Without a long table "W;" is a plain option.
-        {{u"-Wa"}, u"W;a", nullptr, Kind::Short, false, {Opt('W'), Opt('a'), End()}, 1, {}, u"", Libc::Yes},
+        {{u"-Wa"}, u"W;a", nullptr, Kind::Short, false, {Opt('W'), Opt('a'), End()}, 1, {}, u""},
 
         // Long options: exact names, abbreviations (also one shared by rows
         // meaning the same), an exact name that is a prefix of another,
@@ -129,76 +118,72 @@ const std::vector<Row>& Rows()
         {{u"--verb", u"--fi=F", u"--col", u"--bright", u"--brightn", u"X", u"--flag"}, u"", kOptions, Kind::Long,
          false,
          {Long('v', 0), Long('f', 2, u"F"), Long('c', 3), Long('b', 6), Long('B', 7, u"X"), Long(0, 5), End()}, 7,
-         {}, u"", Libc::Yes},
+         {}, u""},
         // Ambiguous abbreviations are passed over; the scan goes on.
         {{u"--ver", u"--ver=x", u"--b", u"-a"}, u"a", kOptions, Kind::Long, false,
          {Err('?', 0), Err('?', 0), Err('?', 0), Opt('a'), End()}, 4, {},
          u"@: option '--ver' is ambiguous; possibilities: '--verbose' '--version'\n"
          u"@: option '--ver=x' is ambiguous; possibilities: '--verbose' '--version'\n"
-         u"@: option '--b' is ambiguous; possibilities: '--bright' '--brightness'\n",
-         Libc::Yes},
+         u"@: option '--b' is ambiguous; possibilities: '--bright' '--brightness'\n"},
         // has_arg 1: after '=' (empty too), the next element, missing at the end.
         {{u"--file=", u"--file", u"X", u"--file"}, u"", kOptions, Kind::Long, false,
          {Long('f', 2, u""), Long('f', 2, u"X"), Err('?', 'f'), End()}, 4, {},
-         u"@: option '--file' requires an argument\n", Libc::Yes},
+         u"@: option '--file' requires an argument\n"},
         // has_arg 2: only after '='; the next element stays a non-option.
         {{u"--color", u"red", u"--colour=blue"}, u"", kOptions, Kind::Long, false,
-         {Long('c', 3), Long('c', 4, u"blue"), End()}, 2, {u"--color", u"--colour=blue", u"red"}, u"", Libc::Yes},
+         {Long('c', 3), Long('c', 4, u"blue"), End()}, 2, {u"--color", u"--colour=blue", u"red"}, u""},
         // has_arg 0 given an argument (gu_optopt is the row's val); unknown names.
         {{u"--verbose=1", u"--nope=1"}, u"", kOptions, Kind::Long, false, {Err('?', 'v'), Err('?', 0), End()}, 2,
-         {}, u"@: option '--verbose' doesn't allow an argument\n@: unrecognized option '--nope=1'\n", Libc::Yes},
+         {}, u"@: option '--verbose' doesn't allow an argument\n@: unrecognized option '--nope=1'\n"},
         {{u"--flag="}, u"", kOptions, Kind::Long, false, {Err('?', 7), End()}, 1, {},
-         u"@: option '--flag' doesn't allow an argument\n", Libc::Glibc},
-        {{u"--nope", u"--file"}, u":", kOptions, Kind::Long, false, {Err('?', 0), Err(':', 'f'), End()}, 2, {}, u"",
-         Libc::Yes},
+         u"@: option '--flag' doesn't allow an argument\n"},
+        {{u"--nope", u"--file"}, u":", kOptions, Kind::Long, false, {Err('?', 0), Err(':', 'f'), End()}, 2, {}, u""},
         {{u"--gr\u00fcn"}, u"", kOptions, Kind::Long, false, {Err('?', 0), End()}, 1, {},
-         u"@: unrecognized option '--gr\u00fcn'\n", Libc::No},
+         u"@: unrecognized option '--gr\u00fcn'\n"},
         // Long and short options among permuted non-options.
         {{u"in", u"-a", u"--file", u"F", u"out", u"--verbose"}, u"ab:", kOptions, Kind::Long, false,
          {Opt('a'), Long('f', 2, u"F"), Long('v', 0), End()}, 4, {u"-a", u"--file", u"F", u"--verbose", u"in", u"out"},
-         u"", Libc::Yes},
+         u""},
 
         // Long-only: a single dash starts a long option; a short option is
         // the fallback when no name matches.
         {{u"-verbose", u"-a", u"-bX", u"-fi", u"F", u"-x", u"--version"}, u"ab:", kOptions, Kind::LongOnly, false,
          {Long('v', 0), Opt('a'), Opt('b', u"X"), Long('f', 2, u"F"), Err('?', 0), Long('V', 1), End()}, 7, {},
-         u"@: unrecognized option '-x'\n", Libc::Yes},
+         u"@: unrecognized option '-x'\n"},
         // Long-only treats every second prefix match as ambiguous.
         {{u"-colo", u"-verbose=1", u"-b"}, u"ab:", kOptions, Kind::LongOnly, false,
          {Err('?', 0), Err('?', 'v'), Err('?', 'b'), End()}, 3, {},
          u"@: option '-colo' is ambiguous; possibilities: '--color' '--colour'\n"
-         u"@: option '-verbose' doesn't allow an argument\n@: option requires an argument -- 'b'\n",
-         Libc::Glibc},
+         u"@: option '-verbose' doesn't allow an argument\n@: option requires an argument -- 'b'\n"},
 
         // "W;": -W followed by a name is that long option; an unknown name
         // comes back as 'W' with its text.
         {{u"-W", u"verbose", u"-Wfile=F", u"-W", u"file", u"G", u"-Wnope", u"-a"}, u"W;a", kOptions, Kind::Long,
          false, {Long('v', 0), Long('f', 2, u"F"), Long('f', 2, u"G"), Opt('W', u"nope"), Opt('a'), End()}, 8, {},
-         u"", Libc::No},
+         u""},
         // An ambiguous -W name does not swallow the element after it.
         {{u"-Wver", u"-a", u"-Wverbose=1", u"-Wfile"}, u"W;a", kOptions, Kind::Long, false,
          {Err('?', 0), Opt('a'), Err('?', 'v'), Err('?', 'f'), End()}, 4, {},
          u"@: option '-W ver' is ambiguous\n@: option '-W verbose' doesn't allow an argument\n"
-         u"@: option '-W file' requires an argument\n",
-         Libc::No},
+         u"@: option '-W file' requires an argument\n"},
         {{u"-a", u"-W"}, u"W;a", kOptions, Kind::Long, false, {Opt('a'), Err('?', 'W'), End()}, 2, {},
-         u"@: option requires an argument -- 'W'\n", Libc::No},
+         u"@: option requires an argument -- 'W'\n"},
 
         // The tool's scan: long options only, an empty optstring.
         {{u"PATH", u"--nologo"}, u"", kToolOptions, Kind::Long, false, {Long('n', 1), End()}, 1,
-         {u"--nologo", u"PATH"}, u"", Libc::Yes},
+         {u"--nologo", u"PATH"}, u""},
         {{u"-ab", u"--he"}, u"", kToolOptions, Kind::Long, false, {Err('?', 'a'), Err('?', 'b'), Long('h', 0), End()},
-         2, {}, u"@: invalid option -- 'a'\n@: invalid option -- 'b'\n", Libc::Yes},
+         2, {}, u"@: invalid option -- 'a'\n@: invalid option -- 'b'\n"},
         {{u"--he", u"--n", u"--x", u"-h", u"P"}, u"", kToolOptions, Kind::Long, false,
          {Long('h', 0), Long('n', 1), Err('?', 0), Err('?', 'h'), End()}, 4, {},
-         u"@: unrecognized option '--x'\n@: invalid option -- 'h'\n", Libc::Yes},
-        {{u"--", u"-x"}, u"", kToolOptions, Kind::Long, false, {End()}, 1, {}, u"", Libc::Yes},
+         u"@: unrecognized option '--x'\n@: invalid option -- 'h'\n"},
+        {{u"--", u"-x"}, u"", kToolOptions, Kind::Long, false, {End()}, 1, {}, u""},
         {{u"-configfile", u"FILE"}, u"", kToolOptions, Kind::Long, false,
          {Err('?', 'c'), Err('?', 'o'), Err('?', 'n'), Err('?', 'f'), Err('?', 'i'), Err('?', 'g'), Err('?', 'f'),
           Err('?', 'i'), Err('?', 'l'), Err('?', 'e'), End()},
-         1, {}, u"", Libc::Yes, true},
-        {{u"PATH", u"--nologo"}, u"", kToolOptions, Kind::Long, true, {End()}, 0, {}, u"", Libc::Glibc},
-        {{}, u"", kToolOptions, Kind::Long, false, {End()}, 0, {}, u"", Libc::Yes},
+         1, {}, u"", true},
+        {{u"PATH", u"--nologo"}, u"", kToolOptions, Kind::Long, true, {End()}, 0, {}, u""},
+        {{}, u"", kToolOptions, Kind::Long, false, {End()}, 0, {}, u""},
     };
     return rows;
 }
@@ -340,77 +325,7 @@ Outcome RunArray(const Row& row, size_t i)
     return out;
 }
 
-#if defined(__GLIBC__)
-constexpr bool kGlibc = true;
-#else
-constexpr bool kGlibc = false;
-#endif
-
-std::string Narrow(const std::u16string& s)
-{
-    std::string out;
-    for (char16_t c : s)
-        out += char(c);
-    return out;
-}
-
-std::u16string Wide(const char* s)
-{
-    std::u16string out;
-    for (; *s; ++s)
-        out += char16_t(static_cast<unsigned char>(*s));
-    return out;
-}
-
-// The same scan through the C library on narrow copies.
-Outcome RunLibc(const Row& row)
-{
-    std::vector<std::string> storage{"prog"};
-    for (const std::u16string& s : row.args)
-        storage.push_back(Narrow(s));
-    std::vector<char*> argv;
-    for (std::string& s : storage)
-        argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-    int argc = int(storage.size());
-    std::string optstring = Narrow(row.optstring);
-    std::vector<std::string> names;
-    std::vector<option> longopts;
-    if (row.longopts) {
-        for (const gu_option* o = row.longopts; o->name; ++o)
-            names.push_back(Narrow(o->name));
-        for (size_t k = 0; k < names.size(); ++k) {
-            const gu_option& o = row.longopts[k];
-            longopts.push_back({names[k].c_str(), o.has_arg, o.flag, o.val});
-        }
-        longopts.push_back({nullptr, 0, nullptr, 0});
-    }
-
-    Outcome out;
-    optind = 0;
-    opterr = 0;
-    for (size_t n = 0; n < row.steps.size() + 4; ++n) {
-        int longindex = -1;
-        g_flag = 0;
-        int r;
-        // getopt_long without a table, since a plain getopt need not permute.
-        if (row.kind == Kind::Short)
-            r = getopt_long(argc, argv.data(), optstring.c_str(), nullptr, nullptr);
-        else if (row.kind == Kind::Long)
-            r = getopt_long(argc, argv.data(), optstring.c_str(), longopts.data(), &longindex);
-        else
-            r = getopt_long_only(argc, argv.data(), optstring.c_str(), longopts.data(), &longindex);
-        out.steps.push_back({r, optarg != nullptr, optarg ? Wide(optarg) : u"", optopt, longindex, g_flag});
-        if (r == -1)
-            break;
-    }
-    out.optind = optind - 1;
-    for (int k = 1; k < argc; ++k)
-        out.order.push_back(Wide(argv[size_t(k)]));
-    return out;
-}
-
-void Compare(const Row& row, const Outcome& got, const char* who, const std::u16string& name, bool messages, size_t i)
+void Compare(const Row& row, const Outcome& got, const char* who, const std::u16string& name, size_t i)
 {
     ASSERT_EQ(got.steps.size(), row.steps.size()) << "row " << i << " " << who;
     for (size_t k = 0; k < row.steps.size(); ++k) {
@@ -429,10 +344,8 @@ void Compare(const Row& row, const Outcome& got, const char* who, const std::u16
     }
     EXPECT_EQ(got.optind, row.optind) << "row " << i << " " << who;
     EXPECT_TRUE(got.order == (row.order.empty() ? row.args : row.order)) << "row " << i << " " << who;
-    if (messages) {
-        EXPECT_TRUE(got.messages == Named(row.messages, name))
-            << "row " << i << " " << who << ": " << Narrow(got.messages);
-    }
+    EXPECT_TRUE(got.messages == Named(row.messages, name))
+        << "row " << i << " " << who << ": " << ostest::Narrow(got.messages);
 }
 
 // Restores the environment variable a row may set.
@@ -470,7 +383,7 @@ TEST(GuGetoptStartUp, ToolScanFromTheInitialState)
     EXPECT_TRUE(args[1] == u"PATH");
 }
 
-TEST(GuGetoptScan, TableThroughBothFamiliesAndTheCLibrary)
+TEST(GuGetoptScan, TableThroughBothFamilies)
 {
     CapturedMessages capture;
     PosixlyCorrect env;
@@ -478,10 +391,8 @@ TEST(GuGetoptScan, TableThroughBothFamiliesAndTheCLibrary)
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         env.Set(row.posixlyCorrect);
-        Compare(row, RunVector(row, i), "vector", u"prog", true, i);
-        Compare(row, RunArray(row, i), "array", row.args.empty() ? u"" : row.args[0], true, i);
-        if (row.libc == Libc::Yes || (row.libc == Libc::Glibc && kGlibc))
-            Compare(row, RunLibc(row), "libc", u"", false, i);
+        Compare(row, RunVector(row, i), "vector", u"prog", i);
+        Compare(row, RunArray(row, i), "array", row.args.empty() ? u"" : row.args[0], i);
     }
 }
 

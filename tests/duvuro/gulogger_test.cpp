@@ -8,12 +8,10 @@
 
 #include "duvuro/guerrobj.h"
 #include "duvuro/gulogger.h"
-#include "duvuro/guvariablemanager.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/test_variables.h"
 
 namespace {
-
-std::string Narrow(const GWCHAR* s) { return s ? ostest::Narrow(std::u16string(s)) : std::string("<null>"); }
 
 struct Queued {
     std::u16string text;
@@ -41,20 +39,13 @@ protected:
     {
         m_savedSingleton = GuLogger::m_sSingletonGuLogger;
         GuLogger::m_sSingletonGuLogger = nullptr;
-        m_savedVariables = duvuro::detail::GetVariableManagerForTesting();
-        duvuro::detail::SetVariableManagerForTesting(&m_variables);
     }
-    void TearDown() override
-    {
-        duvuro::detail::SetVariableManagerForTesting(m_savedVariables);
-        GuLogger::m_sSingletonGuLogger = m_savedSingleton;
-    }
+    void TearDown() override { GuLogger::m_sSingletonGuLogger = m_savedSingleton; }
 
-    GuVariableManager m_variables;
+    vartest::ScopedManager m_variables;
 
 private:
     GuLogger* m_savedSingleton = nullptr;
-    GuVariableManager* m_savedVariables = nullptr;
 };
 
 TEST_F(LoggerTest, LineEndRule)
@@ -95,7 +86,7 @@ TEST_F(LoggerTest, OwnFileText)
     ostest::TempFolder folder;
     ASSERT_TRUE(folder.Made());
     // The path is opened as given, with its variables expanded.
-    m_variables.AddVariable(u"LOGGER_TEST_DIR", folder.Path().c_str(), 0);
+    m_variables->AddVariable(u"LOGGER_TEST_DIR", folder.Path().c_str(), 0);
     GuLogger logger;
     logger.SetOutputFile(u"${LOGGER_TEST_DIR}\\own.log");
     EXPECT_EQ(logger.SetOutputMode(GuLogger::OutputCallback | GuLogger::OutputFile), GuLogger::OutputCallback);
@@ -310,7 +301,7 @@ TEST_F(LoggerTest, QueueIsBoundedAndKeepsOrder)
     size_t next = extra;
     for (int i = 0; i < 7000; ++i, ++next) {
         ASSERT_TRUE(logger.Out(line));
-        ASSERT_EQ(Narrow(line.text), std::to_string(next) + "\n");
+        ASSERT_EQ(vartest::N(line.text), std::to_string(next) + "\n");
     }
     for (size_t i = 0; i < 100; ++i) {
         text.Format(u"%u", unsigned(GuLogger::kMaxQueuedLines + extra + i));
@@ -318,7 +309,7 @@ TEST_F(LoggerTest, QueueIsBoundedAndKeepsOrder)
     }
     size_t taken = 0;
     while (logger.Out(line)) {
-        ASSERT_EQ(Narrow(line.text), std::to_string(next) + "\n");
+        ASSERT_EQ(vartest::N(line.text), std::to_string(next) + "\n");
         ++next;
         ++taken;
     }

@@ -8,48 +8,13 @@
 #include <vector>
 
 #include "duvuro/gucrtallocator.h"
-#include "duvuro/gumem.h"
 #include "duvuro/gustring.h"
 #include "duvuro/gutstring.h"
+#include "duvuro/test_allocators.h"
 
 namespace {
 
-// A heap policy that can refuse and counts the blocks it has out.
-class CountingAllocator {
-public:
-    static void* AllocateBytes(size_t size)
-    {
-        if (s_refuse)
-            return nullptr;
-        ++s_live;
-        ++s_made;
-        return GuMemAlloc(size);
-    }
-    static void DeallocateBytes(void* p)
-    {
-        if (p)
-            --s_live;
-        GuMemFree(p);
-    }
-    static void* ReallocateBytes(void* p, size_t size) { return GuMemRealloc(p, size); }
-
-    static void Reset()
-    {
-        s_refuse = false;
-        s_live = 0;
-        s_made = 0;
-    }
-
-    static bool s_refuse;
-    static int s_live;
-    static int s_made;
-
-private:
-    CountingAllocator() = delete;
-};
-bool CountingAllocator::s_refuse = false;
-int CountingAllocator::s_live = 0;
-int CountingAllocator::s_made = 0;
+typedef testalloc::CountingAllocator<struct MapBlocks> CountingAllocator;
 
 typedef GuTMap<uint64_t, int, GuTMapPtrHasher, CountingAllocator> IdMap;
 typedef GuTMap<GuString, GuString, GuTMapStringHasherNoCase, CountingAllocator> TextMap;

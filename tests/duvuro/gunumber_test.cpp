@@ -242,6 +242,47 @@ TEST(GuNumberParse, Integers)
     EXPECT_EQ(errno, EINVAL);
 }
 
+TEST(GuStrToIntBaseW, Rules)
+{
+    struct Row {
+        const GWCHAR* text;
+        int base;
+        int64_t value;
+    } rows[] = {
+        {u"0x1F", 0, 31},
+        {u"017", 0, 15},
+        {u"08", 0, 0}, // 8 is no octal digit
+        {u"12", 1, 0},
+        {u"12", 17, 0},
+        {u"12", -1, 0},
+        {u" +5", 10, 5},
+        {u"\t\n 42", 10, 42},
+        {u"-0x10", 0, -16},
+        {u"-7", 10, -7},
+        {u"0x1A", 16, 26},
+        {u"1a", 16, 26},
+        {u"FFg", 16, 255},
+        {u"101", 2, 5},
+        {u"102", 2, 2},
+        {u"z", 10, 0},
+        {u"0x", 0, 0},
+        {u"", 10, 0},
+        {u"--5", 10, 0},
+        {u"9223372036854775807", 10, INT64_MAX},
+        // No overflow test: the 64-bit arithmetic wraps.
+        {u"9223372036854775808", 10, INT64_MIN},
+        {u"18446744073709551617", 10, 1},
+    };
+    int i = 0;
+    for (const Row& r : rows) {
+        EXPECT_EQ(GuStrToIntBaseW(r.text, r.base), r.value) << "row " << i;
+        ++i;
+    }
+    errno = 0;
+    EXPECT_EQ(GuStrToIntBaseW(nullptr, 10), 0);
+    EXPECT_EQ(errno, EINVAL);
+}
+
 TEST(GuNumberParse, FloatingPoint)
 {
     const double inf = std::numeric_limits<double>::infinity();

@@ -294,13 +294,44 @@ TEST(GuVariableManagerAssignment, StatusNullNamesAndPaths)
     EXPECT_EQ(m.GetExpandedPath(u"DUVURO_T_UNKNOWN"), nullptr);
 }
 
-TEST(GuVariableManagerComputed, TimeVariablesFollowTheClock)
+// The four computed names, each with a placeholder as its stored value.
+void AddTimeVariables(GuVariableManager& m)
 {
-    GuVariableManager m;
     m.AddVariable(u"GU_TIME_TEXT", u"HHMMSS", 3);
     m.AddVariable(u"GU_DATE_TEXT", u"YYMMDD", 3);
     m.AddVariable(u"GU_TIME_STR", u"HH:MM:SS", 3);
     m.AddVariable(u"GU_DATE_STR", u"DN MM DD YY", 3);
+}
+
+// What the four names show at a local time, written out independently of
+// the library's formatter.
+struct TimeTexts {
+    std::string timeText, dateText, timeStr, dateStr;
+};
+
+TimeTexts ExpectedTimeTexts(const duvuro::os::LocalTime& t)
+{
+    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char* const months[] = {"January", "February", "March", "April", "May", "June",
+                                         "July", "August", "September", "October", "November", "December"};
+    auto two = [](int v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%02d", v);
+        return std::string(b);
+    };
+    TimeTexts e;
+    e.timeText = two(t.hour) + two(t.minute) + two(t.second);
+    e.dateText = two(t.year % 100) + two(t.month) + two(t.day);
+    e.timeStr = two(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
+    e.dateStr =
+        std::string(days[t.weekday]) + " " + months[t.month - 1] + " " + two(t.day) + " " + std::to_string(t.year);
+    return e;
+}
+
+TEST(GuVariableManagerComputed, TimeVariablesFollowTheClock)
+{
+    GuVariableManager m;
+    AddTimeVariables(m);
     EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", false)), "HHMMSS");
 
     duvuro::os::LocalTime before, after;
@@ -311,22 +342,11 @@ TEST(GuVariableManagerComputed, TimeVariablesFollowTheClock)
     const std::string dateStr = N(m.GetVariable(u"GU_DATE_STR", true));
     ASSERT_TRUE(duvuro::os::LocalTimeOf(duvuro::os::WallSeconds(), &after));
 
-    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    static const char* const months[] = {"January", "February", "March", "April", "May", "June",
-                                         "July", "August", "September", "October", "November", "December"};
-    auto two = [](int v) {
-        char b[8];
-        std::snprintf(b, sizeof b, "%02d", v);
-        return std::string(b);
-    };
     bool matched = false;
     for (const duvuro::os::LocalTime* t : {&before, &after}) {
-        const std::string hms = two(t->hour) + two(t->minute) + two(t->second);
-        const std::string ymd = two(t->year % 100) + two(t->month) + two(t->day);
-        const std::string longDate = std::string(days[t->weekday]) + " " + months[t->month - 1] + " " + two(t->day) +
-                                     " " + std::to_string(t->year);
-        matched = matched || (timeText == hms && dateText == ymd && timeStr == hms.substr(0, 2) + ":" +
-                              hms.substr(2, 2) + ":" + hms.substr(4, 2) && dateStr == longDate);
+        const TimeTexts e = ExpectedTimeTexts(*t);
+        matched = matched || (timeText == e.timeText && dateText == e.dateText && timeStr == e.timeStr &&
+                              dateStr == e.dateStr);
     }
     EXPECT_TRUE(matched) << timeText << " " << dateText << " " << timeStr << " " << dateStr;
     // The computed text becomes the stored value as well.
@@ -352,10 +372,7 @@ private:
 TEST(GuVariableManagerComputed, EachReadShowsItsOwnInstant)
 {
     GuVariableManager m;
-    m.AddVariable(u"GU_TIME_TEXT", u"HHMMSS", 3);
-    m.AddVariable(u"GU_DATE_TEXT", u"YYMMDD", 3);
-    m.AddVariable(u"GU_TIME_STR", u"HH:MM:SS", 3);
-    m.AddVariable(u"GU_DATE_STR", u"DN MM DD YY", 3);
+    AddTimeVariables(m);
     FixedWallClock clock;
     // Raw reads give the placeholders until an expanded read replaces them.
     g_instant = 1700000000;
@@ -364,14 +381,6 @@ TEST(GuVariableManagerComputed, EachReadShowsItsOwnInstant)
     EXPECT_EQ(N(m.GetVariable(u"GU_TIME_STR", false)), "HH:MM:SS");
     EXPECT_EQ(N(m.GetVariable(u"GU_DATE_STR", false)), "DN MM DD YY");
 
-    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    static const char* const months[] = {"January", "February", "March", "April", "May", "June",
-                                         "July", "August", "September", "October", "November", "December"};
-    auto two = [](int v) {
-        char b[16];
-        std::snprintf(b, sizeof b, "%02d", v);
-        return std::string(b);
-    };
     // Instants a day, an hour, a minute and a second apart, then years
     // apart: every text differs from the one before in every time zone.
     const int64_t instants[] = {1700000000, 1700000000 + 86400 + 3661, 1104580923};
@@ -380,21 +389,18 @@ TEST(GuVariableManagerComputed, EachReadShowsItsOwnInstant)
         g_instant = instants[i];
         duvuro::os::LocalTime t;
         ASSERT_TRUE(duvuro::os::LocalTimeOf(g_instant, &t)) << "row " << i;
-        const std::string timeText = two(t.hour) + two(t.minute) + two(t.second);
-        const std::string dateText = two(t.year % 100) + two(t.month) + two(t.day);
-        const std::string timeStr = two(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
-        const std::string dateStr =
-            std::string(days[t.weekday]) + " " + months[t.month - 1] + " " + two(t.day) + " " + std::to_string(t.year);
-        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", true)), timeText) << "row " << i;
-        EXPECT_EQ(N(m.GetVariable(u"GU_DATE_TEXT", true)), dateText) << "row " << i;
-        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_STR", true)), timeStr) << "row " << i;
-        EXPECT_EQ(N(m.GetVariable(u"GU_DATE_STR", true)), dateStr) << "row " << i;
+        const TimeTexts e = ExpectedTimeTexts(t);
+        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", true)), e.timeText) << "row " << i;
+        EXPECT_EQ(N(m.GetVariable(u"GU_DATE_TEXT", true)), e.dateText) << "row " << i;
+        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_STR", true)), e.timeStr) << "row " << i;
+        EXPECT_EQ(N(m.GetVariable(u"GU_DATE_STR", true)), e.dateStr) << "row " << i;
         // The computed text is the stored value until the next expanded read.
-        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", false)), timeText) << "row " << i;
-        EXPECT_EQ(Expand(m, u"log-${GU_DATE_TEXT}-${GU_TIME_TEXT}.txt"), "log-" + dateText + "-" + timeText + ".txt")
+        EXPECT_EQ(N(m.GetVariable(u"GU_TIME_TEXT", false)), e.timeText) << "row " << i;
+        EXPECT_EQ(Expand(m, u"log-${GU_DATE_TEXT}-${GU_TIME_TEXT}.txt"),
+                  "log-" + e.dateText + "-" + e.timeText + ".txt")
             << "row " << i;
         // Each of the four differs from its value at the previous instant.
-        const std::string now[4] = {timeText, dateText, timeStr, dateStr};
+        const std::string now[4] = {e.timeText, e.dateText, e.timeStr, e.dateStr};
         for (int j = 0; i > 0 && j < 4; ++j)
             EXPECT_NE(now[j], previous[j]) << "row " << i << " name " << j;
         std::copy(now, now + 4, previous);

@@ -1,5 +1,6 @@
 // Heap policies for the container tests: they count the blocks they have
-// out, remember the size of the last one and can be made to refuse.
+// out and have ever made, remember the size of the last one and can be made
+// to refuse.
 #ifndef DUVURO_TESTS_TEST_ALLOCATORS_H
 #define DUVURO_TESTS_TEST_ALLOCATORS_H
 
@@ -20,8 +21,10 @@ public:
             return nullptr;
         s_lastSize = size;
         void* p = GuMemAlloc(size);
-        if (p)
+        if (p) {
             ++s_live;
+            ++s_made;
+        }
         return p;
     }
     static void DeallocateBytes(void* p)
@@ -32,8 +35,17 @@ public:
     }
     static void* ReallocateBytes(void* p, size_t size) { return s_refuse ? nullptr : GuMemRealloc(p, size); }
 
+    static void Reset()
+    {
+        s_refuse = false;
+        s_live = 0;
+        s_made = 0;
+        s_lastSize = 0;
+    }
+
     static inline bool s_refuse = false;
     static inline int s_live = 0;
+    static inline int s_made = 0;
     static inline size_t s_lastSize = 0;
 
     CountingAllocator() = delete;

@@ -11,6 +11,7 @@
 #include "duvuro/gucrtallocator.h"
 #include "duvuro/guerrobj.h"
 #include "duvuro/gustring.h"
+#include "duvuro/os/os_test_support.h"
 #include "program.h"
 #include "quorvane_run.h"
 
@@ -199,10 +200,7 @@ using Arguments = GuTemplateArray<GuString, GuCRTAllocator>;
 
 std::string Narrow(const GuString& s)
 {
-    std::string out;
-    for (int i = 0; i < s.GetLength(); ++i)
-        out.push_back(s.GetAt(i) < 0x80 ? char(s.GetAt(i)) : '?');
-    return out;
+    return ostest::Narrow(std::u16string(static_cast<const GWCHAR*>(s), size_t(s.GetLength())));
 }
 
 std::string LastErrorMessage()

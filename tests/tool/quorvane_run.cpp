@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "duvuro/os/guos.h"
+#include "duvuro/os/os_test_support.h"
 
 #ifndef QUORVANE_PROGRAM
 #error "QUORVANE_PROGRAM names the built program"
@@ -38,16 +39,6 @@ const char kLineEnd[] = "\r\n";
 #else
 const char kLineEnd[] = "\n";
 #endif
-
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-std::string Narrow(const std::u16string& s)
-{
-    std::string out;
-    for (char16_t c : s)
-        out.push_back(c < 0x80 ? char(c) : '?');
-    return out;
-}
 
 fs::path MakeUniqueFolder()
 {
@@ -87,7 +78,7 @@ Sandbox::Sandbox()
     std::u16string systemRoot;
     if (!os::EnvGet(u"SystemRoot", &systemRoot))
         systemRoot = u"C:\\windows";
-    const std::string sys = Narrow(systemRoot);
+    const std::string sys = ostest::Narrow(systemRoot);
     SetEnv("PATH", (sys + "\\system32;" + sys + ";" + sys + "\\system32\\wbem").c_str());
 #else
     SetEnv("PATH", "/usr/bin:/bin");
@@ -102,9 +93,9 @@ Sandbox::~Sandbox()
 
 void Sandbox::SetEnv(const char* name, const char* value)
 {
-    const std::u16string n = Widen(name);
+    const std::u16string n = ostest::Widen(name);
     if (value) {
-        const std::u16string v = Widen(value);
+        const std::u16string v = ostest::Widen(value);
         os::EnvSet(n.c_str(), v.c_str());
     } else {
         os::EnvSet(n.c_str(), nullptr);
@@ -140,7 +131,7 @@ RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, cons
     RunResult result;
     std::u16string line = u"\"" + program.u16string() + u"\"";
     for (const std::string& a : args)
-        line += u" \"" + Widen(a) + u"\"";
+        line += u" \"" + ostest::Widen(a) + u"\"";
 
     // The child starts in the current folder of this process.
     const fs::path before = fs::current_path();
@@ -188,7 +179,7 @@ std::string ComputerName()
 {
     std::u16string name;
     os::ComputerName(&name);
-    return Narrow(name);
+    return ostest::Narrow(name);
 }
 
 bool FallbackHasScript()

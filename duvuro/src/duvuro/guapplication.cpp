@@ -371,8 +371,7 @@ void GuApplication::OnTerminate()
     if (s_pCurApplication == this) {
         if (m_pVerboseManager)
             GuVerboseTerminate();
-        if (s_pCurApplication == this)
-            GuLocDicoGenTerminate();
+        GuLocDicoGenTerminate();
     }
     m_nFlags |= FlagTerminated;
     m_localizationManager.Terminate();

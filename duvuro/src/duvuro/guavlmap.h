@@ -334,7 +334,7 @@ private:
             if (slot->balance == 0)
                 grew = false;
             else if (slot->balance == -2 || slot->balance == 2)
-                grew = 1 - Rebalance(slot) != 0;
+                grew = Rebalance(slot) == 0;
         }
         return existing;
     }

@@ -7,7 +7,6 @@
 #include <cstring>
 
 // ---- tables ------------------------------------------------------------------------
-// ---- tables ------------------------------------------------------------------------
 
 const unsigned char GuTrailingBytesForUTF8[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -91,66 +90,6 @@ inline bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 inline char32_t JoinPair(char32_t high, char32_t low) { return ((high - 0xD800) << 10) + (low - 0xDC00) + 0x10000; }
 
-// Decodes the legal sequence of trailing + 1 bytes at s.
-inline char32_t DecodeSequence(const unsigned char* s, unsigned trailing)
-{
-    char32_t c = 0;
-    switch (trailing) {
-    case 3:
-        c += *s++;
-        c <<= 6;
-        [[fallthrough]];
-    case 2:
-        c += *s++;
-        c <<= 6;
-        [[fallthrough]];
-    case 1:
-        c += *s++;
-        c <<= 6;
-        [[fallthrough]];
-    default:
-        c += *s;
-    }
-    return c - GuOffsetsFromUTF8[trailing];
-}
-
-// The UTF-8 form of c (1 to 4 bytes); a value beyond U+10FFFF is written
-// as U+FFFD.
-inline unsigned EncodeUtf8(char32_t c, unsigned char* out)
-{
-    unsigned n;
-    if (c < 0x80)
-        n = 1;
-    else if (c < 0x800)
-        n = 2;
-    else if (c < 0x10000)
-        n = 3;
-    else if (c <= kMaxLegal)
-        n = 4;
-    else {
-        c = kReplacement;
-        n = 3;
-    }
-    for (unsigned i = n - 1; i > 0; --i) {
-        out[i] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        c >>= 6;
-    }
-    out[0] = static_cast<unsigned char>(c | GuFirstByteMark[n]);
-    return n;
-}
-
-// The 8-bit output rule: the "C" locale's wide-to-multibyte step turns
-// U+0000-U+00FF into the byte of the same value and refuses every other
-// character, which is then written as UTF-8.
-inline unsigned EncodeEightBit(char32_t c, unsigned char* out)
-{
-    if (c <= 0xFF) {
-        out[0] = static_cast<unsigned char>(c);
-        return 1;
-    }
-    return EncodeUtf8(c, out);
-}
-
 // Decodes the sequence at s whose announced length lies before the source
 // end: the reference legality test and decoding in one step, by the number
 // of trailing bytes, so that mixed text costs a few tests a character.
@@ -216,6 +155,22 @@ inline unsigned PutUtf8(char32_t c, unsigned char* t)
     t[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
     t[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
     return 4;
+}
+
+// The UTF-8 form of c (1 to 4 bytes); a value beyond U+10FFFF is written
+// as U+FFFD.
+inline unsigned EncodeUtf8(char32_t c, unsigned char* out) { return PutUtf8(c <= kMaxLegal ? c : kReplacement, out); }
+
+// The 8-bit output rule: the "C" locale's wide-to-multibyte step turns
+// U+0000-U+00FF into the byte of the same value and refuses every other
+// character, which is then written as UTF-8.
+inline unsigned EncodeEightBit(char32_t c, unsigned char* out)
+{
+    if (c <= 0xFF) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    return EncodeUtf8(c, out);
 }
 
 // ASCII runs, a block of 16 bytes or 8 UTF-16 units at a time: most text
@@ -927,10 +882,11 @@ int GuConvertUTF8ToAnsi(const char** source, const char* sourceEnd, char** targe
     int result = GuConversionOK;
     while (s < end) {
         const unsigned trailing = GuTrailingBytesForUTF8[*s];
-        if (trailing >= size_t(end - s) || !LegalUtf8(s, trailing + 1))
+        char32_t c;
+        if (trailing >= size_t(end - s) || !DecodeUtf8(s, trailing, &c))
             break;
         unsigned char bytes[8];
-        const unsigned n = EncodeEightBit(DecodeSequence(s, trailing), bytes);
+        const unsigned n = EncodeEightBit(c, bytes);
         if (!PutBytes(&t, tEnd, bytes, n, &counted)) {
             // Mended: a full target is reported, so that a cut result is
             // not taken for the whole text.

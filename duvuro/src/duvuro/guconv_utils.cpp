@@ -67,6 +67,30 @@ bool LegalUnits(const void* p, size_t byteCount, bool strict, bool (*beyond)(uns
 bool NothingBeyond(unsigned) { return false; }
 bool BeyondUnicode(unsigned u) { return u > 0x10FFFF; }
 
+// Every sequence of the n bytes at s is legal UTF-8 and none is a zero byte;
+// a sequence cut by the end is taken as legal when cutByWindow says the text
+// goes on beyond the bytes examined.
+bool LooksUtf8(const unsigned char* s, size_t n, bool cutByWindow)
+{
+    for (size_t i = 0; i < n;) {
+        if (s[i] == 0)
+            return false;
+        const size_t len = GuTrailingBytesForUTF8[s[i]] + 1u;
+        if (len > n - i) {
+            if (!cutByWindow)
+                return false;
+            for (size_t k = i + 1; k < n; ++k)
+                if (s[k] == 0)
+                    return false;
+            return GuIsLegalUTF8(s + i, int(n - i));
+        }
+        if (!GuIsLegalUTF8(s + i, int(len)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- stepping ---------------------------------------------------------------------------------
@@ -96,14 +120,7 @@ size_t GuMultiByteSize(const char* p)
     if (!p)
         return 0;
     const size_t n = std::strlen(p);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n;) {
-        const size_t len = GuTrailingBytesForUTF8[s[i]] + 1u;
-        if (len > n - i || !GuIsLegalUTF8(s + i, int(len)))
-            return 0;
-        i += len;
-    }
-    return n;
+    return LooksUtf8(reinterpret_cast<const unsigned char*>(p), n, false) ? n : 0;
 }
 
 const GWCHAR* GuWideInc(const GWCHAR* p)
@@ -203,35 +220,7 @@ const void* GuStringSkipBOM(unsigned flags, const void* p)
 
 // ---- the sniffer -------------------------------------------------------------------------------------
 
-namespace {
-
 constexpr size_t kExamined = 256;
-
-// Every sequence of the examined bytes is legal UTF-8 and none is a zero
-// byte; a sequence cut by the end of the window is taken as legal when the
-// text goes on beyond it.
-bool LooksUtf8(const unsigned char* s, size_t n, bool cutByWindow)
-{
-    for (size_t i = 0; i < n;) {
-        if (s[i] == 0)
-            return false;
-        const size_t len = GuTrailingBytesForUTF8[s[i]] + 1u;
-        if (len > n - i) {
-            if (!cutByWindow)
-                return false;
-            for (size_t k = i + 1; k < n; ++k)
-                if (s[k] == 0)
-                    return false;
-            return GuIsLegalUTF8(s + i, int(n - i));
-        }
-        if (!GuIsLegalUTF8(s + i, int(len)))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
-} // namespace
 
 bool GuStringIsUnicode(const void* data, int byteCount, int* flags)
 {

@@ -49,20 +49,6 @@ size_t MeasureUTF32(const unsigned* s)
     return n;
 }
 
-// Bytes before the terminator when all of them are legal UTF-8, else 0.
-size_t MeasureLegalUTF8(const char* text)
-{
-    const size_t n = std::strlen(text);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    for (size_t i = 0; i < n;) {
-        const unsigned len = GuTrailingBytesForUTF8[s[i]] + 1u;
-        if (len > n - i || !GuIsLegalUTF8(s + i, int(len)))
-            return 0;
-        i += len;
-    }
-    return n;
-}
-
 template <typename Src, typename Dst>
 using Member = int (*)(const Src**, const Src*, Dst**, Dst*, int);
 
@@ -135,17 +121,17 @@ int GuAnsiToUTF8(const char* source, size_t sourceLen, char* target, size_t targ
 
 int GuUTF8ToAnsi(const char* source, size_t sourceLen, char* target, size_t targetBytes)
 {
-    return RunByteSource<char>(Utf8ToAnsiMember, MeasureLegalUTF8, source, sourceLen, target, targetBytes);
+    return RunByteSource<char>(Utf8ToAnsiMember, GuMultiByteSize, source, sourceLen, target, targetBytes);
 }
 
 int GuUTF8ToUTF16(const char* source, size_t sourceLen, GWCHAR* target, size_t targetUnits)
 {
-    return RunByteSource<GWCHAR>(GuConvertUTF8ToUTF16, MeasureLegalUTF8, source, sourceLen, target, targetUnits);
+    return RunByteSource<GWCHAR>(GuConvertUTF8ToUTF16, GuMultiByteSize, source, sourceLen, target, targetUnits);
 }
 
 int GuUTF8ToUTF32(const char* source, size_t sourceLen, unsigned* target, size_t targetUnits)
 {
-    return RunByteSource<unsigned>(GuConvertUTF8ToUTF32, MeasureLegalUTF8, source, sourceLen, target,
+    return RunByteSource<unsigned>(GuConvertUTF8ToUTF32, GuMultiByteSize, source, sourceLen, target,
                                    targetUnits);
 }
 

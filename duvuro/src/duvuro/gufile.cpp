@@ -517,30 +517,24 @@ bool GuFile::SecurePreWrite(bool keepOpen)
 
 bool GuFile::SecurePreReadWrite(bool open)
 {
-    if (IsExisting()) {
-        if (!HasWritePermission())
-            return false;
-        const GuString copy = GuFileUtl::GetFreeFileName(m_strFileName, false);
-        if (copy.IsEmpty())
-            return false;
-        // Writing will append to the copy, which may later replace the
-        // original: it must hold every byte of it.
-        if (!CopyWholeFile(m_strFileName, copy)) {
-            os::FileRemove(copy);
-            return false;
-        }
-        m_strFileName = copy;
-        if (open && Open(GuFileActionWrite, false, false) != 0) {
-            os::FileRemove(copy);
-            return false;
-        }
-        return true;
-    }
-    if (Open(GuFileActionWrite, false, false) != 0)
+    // With no old content to keep, the file is prepared as a new one.
+    if (!IsExisting())
+        return SecurePreWrite(open);
+    if (!HasWritePermission())
         return false;
-    if (!open) {
-        Close();
-        os::FileRemove(m_strFileName);
+    const GuString copy = GuFileUtl::GetFreeFileName(m_strFileName, false);
+    if (copy.IsEmpty())
+        return false;
+    // Writing will append to the copy, which may later replace the
+    // original: it must hold every byte of it.
+    if (!CopyWholeFile(m_strFileName, copy)) {
+        os::FileRemove(copy);
+        return false;
+    }
+    m_strFileName = copy;
+    if (open && Open(GuFileActionWrite, false, false) != 0) {
+        os::FileRemove(copy);
+        return false;
     }
     return true;
 }

@@ -96,7 +96,7 @@ int64_t GuFileUtl::GetFileSize(const GWCHAR* path)
     std::FILE* stream = os::StreamOpen(path, "rt");
     if (!stream)
         return 0;
-    int64_t size = os::StreamSeek(stream, 0, os::SeekFrom::End) ? os::StreamTell(stream) : 0;
+    const int64_t size = os::StreamSize(stream);
     std::fclose(stream);
     return size < 0 ? 0 : size;
 }

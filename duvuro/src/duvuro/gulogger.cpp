@@ -107,8 +107,8 @@ void GuLogger::AddToLog(unsigned char level, const GWCHAR* text, unsigned char f
         line->text = copy;
     }
 
-    if ((m_nOutputMode & OutputCallback) && m_pfnCallback && m_queue.Waiting() >= m_nAlertThreshold)
-        m_pfnCallback(this, m_pUserData);
+    if (m_nOutputMode & OutputCallback)
+        CallCallbackIfDue();
 
     if ((m_nOutputMode & OutputFile) && m_pFile)
         WriteToFile(level, copy, flush);

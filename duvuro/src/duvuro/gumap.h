@@ -49,7 +49,11 @@ inline uint64_t MapTextSumNoCase(const GWCHAR* s)
 // A modulus of 0 would divide by zero; such a hash is left unreduced.
 inline uint64_t MapReduce(uint64_t sum, uint64_t n) { return n ? sum % n : sum; }
 
-inline const GWCHAR* MapText(const GWCHAR* s) { return s ? s : u""; }
+// The case-blind order of two texts; a null text is the empty one.
+inline int MapTextCompareNoCase(const GWCHAR* a, const GWCHAR* b)
+{
+    return a == b ? 0 : GuWcsICmp(a ? a : u"", b ? b : u"");
+}
 
 } // namespace detail
 } // namespace duvuro
@@ -89,10 +93,7 @@ public:
     }
     static int compare(const GuString& a, const GuString& b) { return &a == &b ? 0 : a.CompareNoCase(b); }
     // A null text compares as the empty one.
-    static int compare(const GWCHAR* a, const GWCHAR* b)
-    {
-        return a == b ? 0 : GuWcsICmp(duvuro::detail::MapText(a), duvuro::detail::MapText(b));
-    }
+    static int compare(const GWCHAR* a, const GWCHAR* b) { return duvuro::detail::MapTextCompareNoCase(a, b); }
     static int Compare(const GuString& a, const GuString& b) { return compare(a, b); }
     static int Compare(const GWCHAR* a, const GWCHAR* b) { return compare(a, b); }
 
@@ -141,10 +142,7 @@ public:
     }
     // The same order over the keys' texts, which lets the AVL map compare
     // without reading its entries (a null text is the empty one).
-    static int CompareText(const GWCHAR* a, const GWCHAR* b)
-    {
-        return a == b ? 0 : GuWcsICmp(duvuro::detail::MapText(a), duvuro::detail::MapText(b));
-    }
+    static int CompareText(const GWCHAR* a, const GWCHAR* b) { return duvuro::detail::MapTextCompareNoCase(a, b); }
     template <class Key>
     static int compare(const Key& a, const Key& b)
     {

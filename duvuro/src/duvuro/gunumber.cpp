@@ -209,6 +209,32 @@ const char* ParseUnsignedFloat(const char* s, const char* e, F* value)
     return r.ptr;
 }
 
+// A wide number's units as bytes for the narrow parser; short numbers stay
+// on the stack. A unit beyond ASCII becomes '?', which belongs to no number.
+class NarrowUnits {
+public:
+    NarrowUnits(const GWCHAR* text, size_t n)
+        : m_bytes(n <= sizeof m_local ? m_local : static_cast<char*>(GuMemAlloc(n)))
+    {
+        if (m_bytes)
+            for (size_t i = 0; i < n; ++i)
+                m_bytes[i] = Unit(text[i]) < 0x80 ? char(text[i]) : '?';
+    }
+    ~NarrowUnits()
+    {
+        if (m_bytes != m_local)
+            GuMemFree(m_bytes);
+    }
+    NarrowUnits(const NarrowUnits&) = delete;
+    NarrowUnits& operator=(const NarrowUnits&) = delete;
+    // Null when the copy could not be had.
+    const char* Data() const { return m_bytes; }
+
+private:
+    char m_local[128];
+    char* m_bytes;
+};
+
 // The leading number of a text as strtod reads it in the "C" locale.
 template <class C>
 double ParseDouble(const C* text)
@@ -228,17 +254,10 @@ double ParseDouble(const C* text)
         if (ParseUnsignedFloat(s, s + n, &v) == s)
             return 0;
     } else {
-        // The units of a number are ASCII; short numbers stay on the stack.
-        char local[128];
-        char* bytes = n <= sizeof local ? local : static_cast<char*>(GuMemAlloc(n));
-        if (!bytes)
-            return 0;
-        for (size_t i = 0; i < n; ++i)
-            bytes[i] = char(Unit(p[i]));
-        const bool read = ParseUnsignedFloat(bytes, bytes + n, &v) != bytes;
-        if (bytes != local)
-            GuMemFree(bytes);
-        if (!read)
+        // The units of a number are ASCII, so they are copied unchanged.
+        const NarrowUnits bytes(p, n);
+        const char* s = bytes.Data();
+        if (!s || ParseUnsignedFloat(s, s + n, &v) == s)
             return 0;
     }
     return negative ? -v : v;
@@ -359,6 +378,7 @@ T Reversed(T v)
     return r;
 }
 
+// A floating-point value reversed through its bit pattern.
 template <class F, class Bits>
 F ReversedFloat(F v)
 {
@@ -369,6 +389,8 @@ F ReversedFloat(F v)
     std::memcpy(&v, &b, sizeof v);
     return v;
 }
+inline float Reversed(float v) { return ReversedFloat<float, uint32_t>(v); }
+inline double Reversed(double v) { return ReversedFloat<double, uint64_t>(v); }
 
 template <class T>
 void ReverseAll(uint32_t count, const T* src, T* dst)
@@ -377,15 +399,6 @@ void ReverseAll(uint32_t count, const T* src, T* dst)
         return;
     for (uint32_t i = 0; i < count; ++i)
         dst[i] = Reversed(src[i]);
-}
-
-template <class F, class Bits>
-void ReverseAllFloats(uint32_t count, const F* src, F* dst)
-{
-    if (!src || !dst)
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        dst[i] = ReversedFloat<F, Bits>(src[i]);
 }
 
 } // namespace
@@ -445,13 +458,11 @@ bool ShapeToFloat(const GWCHAR* text, size_t n, float* value)
 {
     if (!text || n == 0)
         return false;
-    char local[128];
-    char* bytes = n <= sizeof local ? local : static_cast<char*>(GuMemAlloc(n));
-    if (!bytes)
+    const NarrowUnits bytes(text, n);
+    const char* s = bytes.Data();
+    if (!s)
         return false;
-    for (size_t i = 0; i < n; ++i)
-        bytes[i] = Unit(text[i]) < 0x80 ? char(text[i]) : '?';
-    const char* s = bytes;
+    const char* const end = s + n;
     bool negative = false;
     if (*s == '-') {
         negative = true;
@@ -459,9 +470,7 @@ bool ShapeToFloat(const GWCHAR* text, size_t n, float* value)
     }
     float v = 0;
     // Read as a float directly, as "%f" into a float does: no double rounding.
-    const bool read = s < bytes + n && ParseUnsignedFloat(s, bytes + n, &v) != s;
-    if (bytes != local)
-        GuMemFree(bytes);
+    const bool read = s < end && ParseUnsignedFloat(s, end, &v) != s;
     if (read)
         *value = negative ? -v : v;
     return read;
@@ -475,17 +484,14 @@ bool ShapeToFloat(const GWCHAR* text, size_t n, float* value)
 uint16_t GuMapShort(uint16_t* value) { return value ? (*value = Reversed(*value)) : 0; }
 uint32_t GuMapLong(uint32_t* value) { return value ? (*value = Reversed(*value)) : 0; }
 uint64_t GuMapInt64(uint64_t* value) { return value ? (*value = Reversed(*value)) : 0; }
-float GuMapFloat(float* value) { return value ? (*value = ReversedFloat<float, uint32_t>(*value)) : 0.0f; }
-double GuMapDouble(double* value) { return value ? (*value = ReversedFloat<double, uint64_t>(*value)) : 0.0; }
+float GuMapFloat(float* value) { return value ? (*value = Reversed(*value)) : 0.0f; }
+double GuMapDouble(double* value) { return value ? (*value = Reversed(*value)) : 0.0; }
 
 void GuMapShorts(uint32_t count, const uint16_t* src, uint16_t* dst) { ReverseAll(count, src, dst); }
 void GuMapLongs(uint32_t count, const uint32_t* src, uint32_t* dst) { ReverseAll(count, src, dst); }
 void GuMapInt64s(uint32_t count, const uint64_t* src, uint64_t* dst) { ReverseAll(count, src, dst); }
-void GuMapFloats(uint32_t count, const float* src, float* dst) { ReverseAllFloats<float, uint32_t>(count, src, dst); }
-void GuMapDoubles(uint32_t count, const double* src, double* dst)
-{
-    ReverseAllFloats<double, uint64_t>(count, src, dst);
-}
+void GuMapFloats(uint32_t count, const float* src, float* dst) { ReverseAll(count, src, dst); }
+void GuMapDoubles(uint32_t count, const double* src, double* dst) { ReverseAll(count, src, dst); }
 
 // ---- bounded formatting ------------------------------------------------------------------------------
 

@@ -87,8 +87,8 @@ DUVURO_API void GuMapDoubles(uint32_t count, const double* src, double* dst);
 // then holds the text cut to count - 1 units, terminated) or on a refused
 // format. count <= 0: nothing is written and the result is the length the
 // text needs (-1 on a refused format), so a caller can size its buffer.
-int GuSnprintfA(char* buffer, int32_t count, const char* format, ...);
-int GuSnprintfW(GWCHAR* buffer, int32_t count, const GWCHAR* format, ...);
+DUVURO_API int GuSnprintfA(char* buffer, int32_t count, const char* format, ...);
+DUVURO_API int GuSnprintfW(GWCHAR* buffer, int32_t count, const GWCHAR* format, ...);
 
 namespace duvuro {
 namespace detail {

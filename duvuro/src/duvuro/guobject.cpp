@@ -170,12 +170,8 @@ GuDynObject* GuDynObject::DynamicCreateObject(const GuRuntimeClass* record)
         return nullptr;
     // The record derives from GuDynObject, so its creation function makes one.
     GuDynObject* object = static_cast<GuDynObject*>(record->CreateDynObject());
-    if (!object)
-        return nullptr;
-    if (object->m_nReferenceCounter.load() == -1) {
-        object->m_nReferenceCounter.exchange(1);
-        object->OnDynamicCreation();
-    }
+    if (object)
+        object->InitializeReference(true);
     return object;
 }
 
@@ -183,10 +179,7 @@ GuDynObject* GuDynObject::DynamicCreateObject(const GuRuntimeClass* record)
 
 GuObject* GuDynamicCast(const GuRuntimeClass* record, GuObject* object)
 {
-    if (!object || !record)
-        return nullptr;
-    const GuRuntimeClass* own = object->GetRuntimeClass();
-    return own && own->IsDerivedFrom(record) ? object : nullptr;
+    return object && object->IsKindOf(record) ? object : nullptr;
 }
 
 bool GuIsKindOf(const GuRuntimeClass* a, const GuRuntimeClass* b) { return a && b && a->IsDerivedFrom(b); }

@@ -22,7 +22,6 @@ static_assert(sizeof(Page) % kAlign == 0, "page data must start 4 bytes past an 
 // The largest request whose size the 32-bit prefix and page header state.
 constexpr size_t kMaxRequest = size_t(0xFFFFFFFFu) - 2 * kAlign;
 
-
 inline uint32_t PrefixOf(const void* p)
 {
     uint32_t n;
@@ -328,8 +327,7 @@ int GuPageAllocator::Clear(bool destroyLock)
         m_pOldest = m_pNewest = m_pCurrent = nullptr;
         m_pCurrentStart = m_pCurrentEnd = m_pCursor = nullptr;
     }
-    if (destroyLock && m_pLock) {
-        m_pLock->Destroy();
+    if (destroyLock) {
         delete m_pLock;
         m_pLock = nullptr;
     }

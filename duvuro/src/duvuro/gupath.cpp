@@ -427,9 +427,9 @@ bool CanonicalizeJoined(C* dst, const C* src)
         return false;
     if (!*src || !IsRelative(src))
         return Canonicalize(dst, src);
-    // Components resolved on a stack of (start, length) pairs kept in the
-    // destination itself: each kept component is written as it comes, and a
-    // ".." that meets a name takes that name back off.
+    // The destination itself is the stack of components: each kept
+    // component is written as it comes, and a ".." that meets a name takes
+    // that name back off.
     size_t n = 0;        // units written
     size_t depth = 0;    // names on the stack that a ".." may take off
     size_t i = 0;

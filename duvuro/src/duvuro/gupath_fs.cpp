@@ -16,10 +16,6 @@ const GWCHAR kProbeName[] = u".gutf_check";
 const int kProbeAttempts = 64;
 
 inline bool IsSep(GWCHAR c) { return c == u'\\' || c == u'/'; }
-inline bool HasDrive(const GWCHAR* p)
-{
-    return ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) && p[1] == u':';
-}
 
 // A normalised copy, optionally without its trailing separators (a root
 // keeps its own).
@@ -53,7 +49,7 @@ bool Widen(const char* text, std::u16string* out)
 std::u16string FolderOf(const GWCHAR* path)
 {
     std::u16string folder(path);
-    const size_t root = HasDrive(path) ? (IsSep(path[2]) ? 3 : 2) : (IsSep(path[0]) ? 1 : 0);
+    const size_t root = GuPathIsDriveNameW(path) ? (IsSep(path[2]) ? 3 : 2) : (IsSep(path[0]) ? 1 : 0);
     const size_t last = folder.find_last_of(u"\\/");
     if (last != std::u16string::npos)
         folder.resize(last < root ? root : last);
@@ -123,7 +119,7 @@ bool GuPathDirectoryHasWriteAccessW(const GWCHAR* path)
     if (!path)
         return false;
     const size_t length = std::char_traits<GWCHAR>::length(path);
-    if (!GuPathDirectoryExistsW(path) && length > 3 && !HasDrive(path))
+    if (!GuPathDirectoryExistsW(path) && length > 3 && !GuPathIsDriveNameW(path))
         return false;
     if (length >= size_t(GU_MAX_PATH))
         return false;
@@ -159,14 +155,17 @@ bool GuPathDirectoryExistsA(const char* path)
     return path && *path && Widen(path, &wide) && GuPathDirectoryExistsW(wide.c_str());
 }
 
+// The narrow forms of the write tests ask first that the path exist, which
+// the wide forms do not; the text is converted once for both questions.
 bool GuPathDirectoryHasWriteAccessA(const char* path)
 {
     std::u16string wide;
-    return GuPathDirectoryExistsA(path) && Widen(path, &wide) && GuPathDirectoryHasWriteAccessW(wide.c_str());
+    return path && *path && Widen(path, &wide) && GuPathDirectoryExistsW(wide.c_str()) &&
+           GuPathDirectoryHasWriteAccessW(wide.c_str());
 }
 
 bool GuPathFileHasWriteAccessA(const char* path)
 {
     std::u16string wide;
-    return GuPathFileExistsA(path) && Widen(path, &wide) && GuPathFileHasWriteAccessW(wide.c_str());
+    return path && Widen(path, &wide) && GuPathFileExistsW(wide.c_str()) && GuPathFileHasWriteAccessW(wide.c_str());
 }

@@ -74,16 +74,6 @@ inline void* ReallocBlock(void* p, unsigned long long bytes)
     return GuMemRealloc(p, bytes);
 }
 
-// True when the units [p, p + n) lie in the block of header h.
-inline bool InBlock(const GuString::StringDataStr* h, const GWCHAR* p, int n)
-{
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(h);
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(h->Data() + h->capacity);
-    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(p + n);
-    return first < end && last > begin;
-}
-
 // Characters held for a request of n by the decimal growth rule: the
 // largest multiple of m not above n, plus m, m the largest power of ten not
 // above n. The power stays within unsigned 32 bits.
@@ -209,6 +199,16 @@ bool GuString::ReplaceBlock(int n, unsigned char flags, StringDataStr** old)
 
 bool GuString::AllocBuffer(int n, unsigned char flags) { return ReplaceBlock(n, flags, nullptr); }
 
+bool GuString::HoldsUnits(const GWCHAR* p, size_t n) const
+{
+    const StringDataStr* h = CheckData();
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(h);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(h->Data() + h->capacity);
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(p + n);
+    return first < end && last > begin;
+}
+
 bool GuString::AllocCopy(GuString& dest, int start, int count) const
 {
     if (count == 0) {
@@ -253,7 +253,7 @@ GWCHAR* GuString::ConcatStr(const GWCHAR* text, int count)
     // The text may be this string's own (s += s): it is then read from the
     // old block, which is freed only after the copy.
     StringDataStr* old = nullptr;
-    if (!ReplaceBlock(length + count, 2, InBlock(h, text, count) ? &old : nullptr))
+    if (!ReplaceBlock(length + count, 2, HoldsUnits(text, size_t(count)) ? &old : nullptr))
         return nullptr;
     std::memcpy(m_pchData + length, text, size_t(count) * sizeof(GWCHAR));
     FreeData(old);
@@ -270,6 +270,22 @@ GWCHAR* GuString::AppendUnit(GWCHAR ch)
 
 // ---- content ---------------------------------------------------------------------------------
 
+template <class Decode>
+void GuString::DecodeContent(size_t count, Decode&& decode)
+{
+    const int room = int(4 * count + 4);
+    StringDataStr* old = nullptr;
+    if (!ReplaceBlock(room, 4, &old))
+        return;
+    GWCHAR* t = m_pchData;
+    const int result = decode(t, m_pchData + room);
+    FreeData(old);
+    if (result == GuConversionOK)
+        EndDecoded(CheckData(), m_pchData, t);
+    else
+        Empty();
+}
+
 void GuString::InitContent(const GWCHAR* text, size_t count)
 {
     Empty();
@@ -279,18 +295,10 @@ void GuString::InitContent(const GWCHAR* text, size_t count)
         count = GuWcsLen(text) + 1;
     if ((count == 1 && text[0] == 0) || count > kMaxInitCount)
         return;
-    const int room = int(4 * count + 4);
-    StringDataStr* old = nullptr;
-    if (!ReplaceBlock(room, 4, &old))
-        return;
-    const GWCHAR* s = text;
-    GWCHAR* t = m_pchData;
-    const int result = GuConvertUTF16ToUTF16(&s, text + count, &t, m_pchData + room);
-    FreeData(old);
-    if (result == GuConversionOK)
-        EndDecoded(CheckData(), m_pchData, t);
-    else
-        Empty();
+    DecodeContent(count, [&](GWCHAR*& t, GWCHAR* end) {
+        const GWCHAR* s = text;
+        return GuConvertUTF16ToUTF16(&s, text + count, &t, end);
+    });
 }
 
 void GuString::InitContent(const char* text, size_t count) { InitNarrow(text, count, false); }
@@ -304,28 +312,20 @@ void GuString::InitNarrow(const char* text, size_t count, bool tailBytewise)
         count = std::strlen(text) + 1;
     if ((count == 1 && text[0] == 0) || count > kMaxInitCount)
         return;
-    const int room = int(4 * count + 4);
-    StringDataStr* old = nullptr;
-    if (!ReplaceBlock(room, 4, &old))
-        return;
-    const char* s = text;
-    const char* end = text + count;
-    GWCHAR* t = m_pchData;
-    int result = GuConvertAnsiToUTF16(&s, end, &t, m_pchData + room, GuLenientConversion);
-    if (result == GuSourceExhausted && tailBytewise) {
+    // A count that ends inside an otherwise legal UTF-8 sequence yields the
+    // empty string (the caller cut the text, so no character is guessed).
+    DecodeContent(count, [&](GWCHAR*& t, GWCHAR* room) {
+        const char* s = text;
+        const char* end = text + count;
+        const int result = GuConvertAnsiToUTF16(&s, end, &t, room, GuLenientConversion);
+        if (result != GuSourceExhausted || !tailBytewise)
+            return result;
         // What the terminator would do: each byte of the cut sequence is
         // the character of its value. The room holds four units per byte.
         while (s < end)
             *t++ = GWCHAR(static_cast<unsigned char>(*s++));
-        result = GuConversionOK;
-    }
-    FreeData(old);
-    // A count that ends inside an otherwise legal UTF-8 sequence yields the
-    // empty string (the caller cut the text, so no character is guessed).
-    if (result == GuConversionOK)
-        EndDecoded(CheckData(), m_pchData, t);
-    else
-        Empty();
+        return int(GuConversionOK);
+    });
 }
 
 void GuString::InitContent(const unsigned char* utf8, size_t count)
@@ -341,18 +341,10 @@ void GuString::InitContent(const unsigned char* utf8, size_t count)
     }
     if (count > kMaxInitCount)
         return;
-    const int room = int(4 * count + 4);
-    StringDataStr* old = nullptr;
-    if (!ReplaceBlock(room, 4, &old))
-        return;
-    const char* s = text;
-    GWCHAR* t = m_pchData;
-    const int result = GuConvertUTF8ToUTF16(&s, text + count, &t, m_pchData + room, GuLenientConversion);
-    FreeData(old);
-    if (result == GuConversionOK)
-        EndDecoded(CheckData(), m_pchData, t);
-    else
-        Empty();
+    DecodeContent(count, [&](GWCHAR*& t, GWCHAR* end) {
+        const char* s = text;
+        return GuConvertUTF8ToUTF16(&s, text + count, &t, end, GuLenientConversion);
+    });
 }
 
 void GuString::InitContent(GWCHAR ch, size_t count)
@@ -686,15 +678,11 @@ GWCHAR& GuString::operator[](int i) const
 
 void GuString::TrimLeadingSpace()
 {
-    StringDataStr* h = CheckData();
+    const int length = CheckData()->length;
     int k = 0;
-    while (k < h->length && GuWIsSpace(m_pchData[k]))
+    while (k < length && GuWIsSpace(m_pchData[k]))
         ++k;
-    if (k == 0)
-        return;
-    std::memmove(m_pchData, m_pchData + k, size_t(h->length - k) * sizeof(GWCHAR));
-    h->length -= k;
-    m_pchData[h->length] = 0;
+    Delete(0, size_t(k));
 }
 
 // ---- comparison ------------------------------------------------------------------------------------------

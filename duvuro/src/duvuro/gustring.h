@@ -351,6 +351,18 @@ private:
     // AllocBuffer that hands the old block to the caller instead of freeing
     // it, so that a source lying in it can still be read.
     bool ReplaceBlock(int n, unsigned char flags, StringDataStr** old);
+    // True when any of the units [p, p + n) lies in this string's block.
+    bool HoldsUnits(const GWCHAR* p, size_t n) const;
+    // The first occurrence of needle[0, m) in hay[from, n), or -1; an empty
+    // needle is found at from.
+    static int FindUnits(const GWCHAR* hay, int n, int from, const GWCHAR* needle, size_t m);
+    // The text decoded from count source units into a fresh block of
+    // 4 x count + 4 units: decode(t, end) writes from t, moves t past what it
+    // wrote and returns the conversion result. The old block goes only
+    // afterwards, as the source may lie in it; anything but success leaves
+    // the string empty.
+    template <class Decode>
+    void DecodeContent(size_t count, Decode&& decode);
     // The narrow decoding rule; tailBytewise decodes a sequence that the
     // count leaves incomplete byte by byte instead of failing.
     void InitNarrow(const char* text, size_t count, bool tailBytewise);

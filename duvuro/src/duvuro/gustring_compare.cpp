@@ -19,35 +19,6 @@ inline bool InSet(const GWCHAR* set, GWCHAR u) { return u != 0 && GuWcsChr(set, 
 inline bool IsHighSurrogate(GWCHAR u) { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsLowSurrogate(GWCHAR u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// True when the units [p, p + n) lie in the block of header h.
-bool InBlock(const GuString::StringDataStr* h, const GWCHAR* p, size_t n)
-{
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(h);
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(h->Data() + h->capacity);
-    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(p + n);
-    return first < end && last > begin;
-}
-
-// The first occurrence of needle[0, m) in hay[from, n), or -1: a scan for the
-// first unit, then one comparison of the rest.
-int FindUnits(const GWCHAR* hay, int n, int from, const GWCHAR* needle, size_t m)
-{
-    if (m == 0)
-        return from;
-    if (m > size_t(n - from))
-        return -1;
-    const GWCHAR first = needle[0];
-    const GWCHAR* p = hay + from;
-    const GWCHAR* last = hay + (n - int(m));
-    const size_t rest = (m - 1) * sizeof(GWCHAR);
-    for (; p <= last; ++p) {
-        if (*p == first && std::memcmp(p + 1, needle + 1, rest) == 0)
-            return int(p - hay);
-    }
-    return -1;
-}
-
 // Occurrence positions: 16 on the stack, then a heap array that doubles.
 class PositionList {
 public:
@@ -86,6 +57,24 @@ private:
 
 // ---- private helpers ---------------------------------------------------------------------
 
+// A scan for the first unit, then one comparison of the rest.
+int GuString::FindUnits(const GWCHAR* hay, int n, int from, const GWCHAR* needle, size_t m)
+{
+    if (m == 0)
+        return from;
+    if (m > size_t(n - from))
+        return -1;
+    const GWCHAR first = needle[0];
+    const GWCHAR* p = hay + from;
+    const GWCHAR* last = hay + (n - int(m));
+    const size_t rest = (m - 1) * sizeof(GWCHAR);
+    for (; p <= last; ++p) {
+        if (*p == first && std::memcmp(p + 1, needle + 1, rest) == 0)
+            return int(p - hay);
+    }
+    return -1;
+}
+
 void GuString::SetLength(int n)
 {
     StringDataStr* h = CheckData();
@@ -107,7 +96,7 @@ bool GuString::Splice(int at, int cut, const GWCHAR* text, int count)
         Empty();
         return true;
     }
-    const bool own = count > 0 && h->capacity != 0 && InBlock(h, text, size_t(count));
+    const bool own = count > 0 && h->capacity != 0 && HoldsUnits(text, size_t(count));
     // Text from this block that the move of the tail would overwrite is
     // copied first; when the block is replaced it is read from the old one.
     GuString held;
@@ -503,7 +492,7 @@ const GWCHAR* GuString::Replace(const GWCHAR* oldText, const GWCHAR* newText)
     // A replacement taken from this string's own block would move under the
     // rebuild (or go with the old block), so it is copied first.
     GuString held;
-    if (k > 0 && InBlock(h, newText, k)) {
+    if (k > 0 && HoldsUnits(newText, k)) {
         if (!held.AllocBuffer(int(k), 4))
             return nullptr;
         std::memcpy(held.m_pchData, newText, k * sizeof(GWCHAR));

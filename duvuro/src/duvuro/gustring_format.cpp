@@ -40,35 +40,30 @@ void GuString::FormatV(const GWCHAR* format, va_list args)
     }
     const int capacity = CheckData()->capacity;
     // An argument may be this string's own text (s.Format(u"%s.bak", s)), and
-    // formatting over it would read what is being written. A string with a
-    // block of its own is therefore formatted into a fresh block of the size
-    // its own would have had, which then replaces it.
+    // formatting over it would read what is being written. The text is
+    // therefore formatted into a fresh block of the size this string's own
+    // would have had, which then replaces it.
     GuString fresh;
-    GuString& into = capacity == 0 ? *this : fresh;
-    const bool ready = n >= capacity ? into.AllocBuffer(n, 2) : into.AllocBuffer(capacity - 1, 4);
+    const bool ready = n >= capacity ? fresh.AllocBuffer(n, 2) : fresh.AllocBuffer(capacity - 1, 4);
     if (!ready) {
         Empty();
         return;
     }
-    GWCHAR* buffer = into.GetUnicodeBuffer();
-    int room = into.GetBufferSize();
+    GWCHAR* buffer = fresh.GetUnicodeBuffer();
+    int room = fresh.GetBufferSize();
     int written = GuVFormatW(buffer, size_t(room), format, args);
     // The estimate counts what a conversion usually writes, so a text may
     // come out longer (a wide field of %f, a long %a or %e): it is then
     // formatted again into a block that holds it, instead of being cut.
-    if (written >= room && into.AllocBuffer(written, 2)) {
-        buffer = into.GetUnicodeBuffer();
-        room = into.GetBufferSize();
+    if (written >= room && fresh.AllocBuffer(written, 2)) {
+        buffer = fresh.GetUnicodeBuffer();
+        room = fresh.GetBufferSize();
         written = GuVFormatW(buffer, size_t(room), format, args);
     }
     // When even that block could not be had the text was cut to the block:
     // the length is that of the text actually written.
-    into.ReleaseBuffer(written > 0 && written < room ? size_t(written) : size_t(-1));
-    if (&into == &fresh) {
-        GWCHAR* own = m_pchData;
-        m_pchData = fresh.m_pchData;
-        fresh.m_pchData = own;
-    }
+    fresh.ReleaseBuffer(written > 0 && written < room ? size_t(written) : size_t(-1));
+    Swap(fresh);
 }
 
 void GuString::FormatV(const char* format, va_list args)
@@ -236,7 +231,7 @@ const GWCHAR* GuString::FromFixed(F x, int decimals)
         Empty();
         return m_pchData;
     }
-    if (length >= CheckData()->capacity && !ReplaceBlock(length, 4, nullptr))
+    if (length >= CheckData()->capacity && !AllocBuffer(length, 4))
         return m_pchData; // no memory: the string stays as it was
     GuFormatW(m_pchData, size_t(CheckData()->capacity), u"%.*f", n, double(x));
     SetLength(length);

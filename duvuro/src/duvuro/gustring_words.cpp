@@ -12,18 +12,12 @@ namespace {
 
 inline bool InSet(const GWCHAR* set, GWCHAR u) { return u != 0 && GuWcsChr(set, u) != nullptr; }
 
-// The first occurrence of needle[0, m) in hay[0, n), or -1.
-int FindIn(const GWCHAR* hay, size_t n, const GWCHAR* needle, size_t m)
+// The end of the run from start of units in set (inside) or outside it.
+int RunEnd(const GWCHAR* chars, int length, int start, const GWCHAR* set, bool inside)
 {
-    if (m == 0)
-        return 0;
-    if (m > n)
-        return -1;
-    const size_t rest = (m - 1) * sizeof(GWCHAR);
-    for (size_t i = 0; i + m <= n; ++i)
-        if (hay[i] == needle[0] && std::memcmp(hay + i + 1, needle + 1, rest) == 0)
-            return int(i);
-    return -1;
+    while (start < length && InSet(set, chars[start]) == inside)
+        ++start;
+    return start;
 }
 
 // s = n units of text, which may lie anywhere (also in s itself).
@@ -184,10 +178,9 @@ GuString GuString::SkipWords(int n, const GWCHAR* separators, const GWCHAR* ends
         int from = 0;
         for (int i = 0; i <= n; ++i) {
             const GuString& word = words[size_t(i)];
-            const int at = FindIn(m_pchData + from, size_t(length - from), word, size_t(word.GetLength()));
-            if (at < 0)
+            start = FindUnits(m_pchData, length, from, word, size_t(word.GetLength()));
+            if (start < 0)
                 return r;
-            start = from + at;
             from = start + word.GetLength();
         }
     }
@@ -209,7 +202,7 @@ bool GuString::Split(const GWCHAR* sep, GuString& left, GuString& right) const
 {
     const int length = CheckData()->length;
     const size_t m = sep ? GuWcsLen(sep) : 0;
-    const int at = m ? FindIn(m_pchData, size_t(length), sep, m) : -1;
+    const int at = m ? FindUnits(m_pchData, length, 0, sep, m) : -1;
     if (at < 0) {
         left.Empty();
         right.Empty();
@@ -229,12 +222,8 @@ GuString GuString::SpanExcluding(const GWCHAR* set, int start) const
 {
     const int length = CheckData()->length;
     GuString r;
-    if (!set || start < 0 || start >= length)
-        return r;
-    int end = start;
-    while (end < length && !InSet(set, m_pchData[end]))
-        ++end;
-    AllocCopy(r, 0, end);
+    if (set && start >= 0 && start < length)
+        AllocCopy(r, 0, RunEnd(m_pchData, length, start, set, false));
     return r;
 }
 
@@ -242,12 +231,8 @@ GuString GuString::SpanIncluding(const GWCHAR* set, int start) const
 {
     const int length = CheckData()->length;
     GuString r;
-    if (!set || start < 0 || start >= length)
-        return r;
-    int end = start;
-    while (end < length && InSet(set, m_pchData[end]))
-        ++end;
-    AllocCopy(r, 0, end);
+    if (set && start >= 0 && start < length)
+        AllocCopy(r, 0, RunEnd(m_pchData, length, start, set, true));
     return r;
 }
 
@@ -297,11 +282,11 @@ bool GuString::MatchFilter(const GWCHAR* filter, List* captures) const
         }
         const size_t n = size_t(next - f);
         if (star) {
-            const int at = FindIn(m_pchData + t, rest, f, n);
+            const int at = FindUnits(m_pchData, length, t, f, n);
             if (at < 0)
                 return false;
-            capture(t, at);
-            t += at + int(n);
+            capture(t, at - t);
+            t = at + int(n);
         } else {
             if (n > rest || std::memcmp(m_pchData + t, f, n * sizeof(GWCHAR)) != 0)
                 return false;
@@ -347,16 +332,6 @@ GuString& GuString::TrimLeftRight()
     return *this;
 }
 
-namespace {
-
-// Units removed from the front of chars[0, length): the rest moves down.
-void DropFront(GWCHAR* chars, int length, int k)
-{
-    std::memmove(chars, chars + k, size_t(length - k) * sizeof(GWCHAR));
-}
-
-} // namespace
-
 bool GuString::TrimLeft(const GWCHAR* set)
 {
     const int length = CheckData()->length;
@@ -367,8 +342,7 @@ bool GuString::TrimLeft(const GWCHAR* set)
         ++k;
     if (k == 0)
         return false;
-    DropFront(m_pchData, length, k);
-    SetLength(length - k);
+    Delete(0, size_t(k));
     return length - k > 0;
 }
 
@@ -394,8 +368,7 @@ bool GuString::TrimLeft(GWCHAR ch)
         ++k;
     if (k == 0)
         return false;
-    DropFront(m_pchData, length, k);
-    SetLength(length - k);
+    Delete(0, size_t(k));
     return length - k > 0;
 }
 
@@ -418,10 +391,7 @@ bool GuString::TrimLeftC(size_t n)
         Empty();
         return false;
     }
-    if (n > 0) {
-        DropFront(m_pchData, length, int(n));
-        SetLength(length - int(n));
-    }
+    Delete(0, n);
     return true;
 }
 
@@ -452,9 +422,7 @@ bool GuString::TrimLeftNumber(int& value)
     const GWCHAR* end = m_pchData;
     const int64_t v = duvuro::detail::StrToIntBase(m_pchData, 0, &end);
     value = int(uint32_t(uint64_t(v)));
-    const int cut = int(end - m_pchData);
-    DropFront(m_pchData, length, cut);
-    SetLength(length - cut);
+    Delete(0, size_t(end - m_pchData));
     return true;
 }
 
@@ -503,8 +471,7 @@ bool GuString::TrimLeftValue(float& value)
     if (i == 0 || !duvuro::detail::ShapeToFloat(c, size_t(i), &v))
         return false;
     value = v;
-    DropFront(m_pchData, length, i);
-    SetLength(length - i);
+    Delete(0, size_t(i));
     return true;
 }
 

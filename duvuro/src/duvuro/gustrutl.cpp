@@ -11,7 +11,6 @@ namespace {
 inline unsigned Unit(char c) { return static_cast<unsigned char>(c); }
 inline unsigned Unit(GWCHAR c) { return c; }
 
-inline bool IsAsciiLetter(unsigned u) { return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'); }
 inline unsigned AsciiLower(unsigned u) { return (u >= 'A' && u <= 'Z') ? u + 32 : u; }
 inline unsigned AsciiUpper(unsigned u) { return (u >= 'a' && u <= 'z') ? u - 32 : u; }
 
@@ -133,7 +132,9 @@ int Stricmp(const C* a, const C* b)
                 return 0;
             continue;
         }
-        if (IsAsciiLetter(ca) && IsAsciiLetter(cb) && AsciiLower(ca) == AsciiLower(cb))
+        // Two different units fold alike only when they are one letter in
+        // both cases.
+        if (AsciiLower(ca) == AsciiLower(cb))
             continue;
         return ca < cb ? -1 : 1;
     }

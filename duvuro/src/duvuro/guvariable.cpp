@@ -151,28 +151,6 @@ size_t CopyCut(C* destination, int room, const C* text, size_t units)
     return units;
 }
 
-// The canonical form of the first `units` units of path (already
-// normalised) into out; false when it cannot be made canonical.
-template <class C>
-bool CanonicalPrefix(const C* path, size_t units, bool (*canonicalize)(C*, const C*), C** out)
-{
-    *out = nullptr;
-    C* cut = static_cast<C*>(GuMemAlloc((units + 1) * sizeof(C)));
-    C* canonical = static_cast<C*>(GuMemAlloc((units + 3) * sizeof(C)));
-    bool ok = cut && canonical;
-    if (ok) {
-        std::memcpy(cut, path, units * sizeof(C));
-        cut[units] = 0;
-        ok = canonicalize(canonical, cut);
-    }
-    GuMemFree(cut);
-    if (ok)
-        *out = canonical;
-    else
-        GuMemFree(canonical);
-    return ok;
-}
-
 // The expansion of source in the current manager; 0 without one.
 int ExpandToText(const GWCHAR* source, GuString& text)
 {
@@ -218,12 +196,18 @@ int CopyCanonical(const C* path, size_t units, C* destination, int room)
 {
     if (units > size_t(room - 1))
         units = size_t(room - 1);
-    C* canonical = nullptr;
-    if (!CanonicalPrefix(path, units, &PathCanonicalizeJoined, &canonical))
-        return 0;
-    const size_t written = CopyCut(destination, room, canonical, Length(canonical));
+    C* cut = static_cast<C*>(GuMemAlloc((units + 1) * sizeof(C)));
+    C* canonical = static_cast<C*>(GuMemAlloc((units + 3) * sizeof(C)));
+    int result = 0;
+    if (cut && canonical) {
+        std::memcpy(cut, path, units * sizeof(C));
+        cut[units] = 0;
+        if (PathCanonicalizeJoined(canonical, cut))
+            result = int(CopyCut(destination, room, canonical, Length(canonical)) + 1);
+    }
+    GuMemFree(cut);
     GuMemFree(canonical);
-    return int(written + 1);
+    return result;
 }
 
 } // namespace
@@ -241,11 +225,9 @@ int GuVariableExpandStringW(const GWCHAR* source, GWCHAR* destination, int room)
         // A room of 0 (or less) holds not even the terminator.
         if (room <= 0)
             return 0;
-        if (size_t(room) < length + 1) {
-            CopyCut(destination, room, static_cast<const GWCHAR*>(text), length);
-            return room;
-        }
         CopyCut(destination, room, static_cast<const GWCHAR*>(text), length);
+        if (size_t(room) < length + 1)
+            return room;
     }
     return int(length + 1);
 }

@@ -21,8 +21,8 @@ const char kThisFile[] = "duvuro/src/duvuro/guvariablelist.cpp";
 
 // The fields of text between separators, in order, into out (emptied
 // first). An empty text has no field; otherwise empty fields count, the
-// last one too ("a;" gives a and an empty field) unless skipEmpty.
-size_t SplitFields(const GWCHAR* text, GWCHAR separator, bool skipEmpty, GuObjectArrayTempl<GuString>& out)
+// last one too ("a;" gives a and an empty field).
+size_t SplitFields(const GWCHAR* text, GWCHAR separator, GuObjectArrayTempl<GuString>& out)
 {
     out.RemoveAll();
     if (!text || !text[0])
@@ -31,14 +31,25 @@ size_t SplitFields(const GWCHAR* text, GWCHAR separator, bool skipEmpty, GuObjec
     for (const GWCHAR* p = text;; ++p) {
         if (*p == separator || *p == 0) {
             const size_t n = size_t(p - start);
-            if (n || !skipEmpty)
-                out.Add(n ? GuString(start, int(n)) : GuString());
+            out.Add(n ? GuString(start, int(n)) : GuString());
             if (*p == 0)
                 break;
             start = p + 1;
         }
     }
     return out.GetSize();
+}
+
+// The list text without its trailing ";", then ";" and the entries added.
+GuString AppendToList(const GuString& list, const GWCHAR* added)
+{
+    int length = list.GetLength();
+    while (length > 0 && list.GetAt(length - 1) == u';')
+        --length;
+    GuString text(static_cast<const GWCHAR*>(list), length);
+    text += u";";
+    text += added;
+    return text;
 }
 
 void NormalizeInPlace(GuString& path)
@@ -115,13 +126,7 @@ bool GuVariableManager::AddValueToList(const GWCHAR* name, const GWCHAR* value, 
     tagGuEnvVarStr* record = GetVariableData(name, status);
     if (!record)
         return AddVariable(name, value, status);
-    GuString text(record->value);
-    int length = text.GetLength();
-    while (length > 0 && text.GetAt(length - 1) == u';')
-        --length;
-    text = GuString(static_cast<const GWCHAR*>(text), length);
-    text += u";";
-    text += value;
+    const GuString text = AppendToList(record->value, value);
     AssignAndNotify(record, text, status);
     record->status |= GU_VARSTATUS_LIST;
     if (GuVerboseGetVerbosityLevel() >= 4 && MayTraceValues(record) && GuVerboseSetLocation(kThisFile, __LINE__))
@@ -194,8 +199,8 @@ bool GuVariableMergeValue(const GWCHAR* name, const GWCHAR* values, GWCHAR separ
         return GuVariableSetValue(name, values ? static_cast<const GWCHAR*>(added) : nullptr, status);
     GuString storedText(stored);
     GuObjectArrayTempl<GuString> have, fresh;
-    SplitFields(storedText, u';', false, have);
-    SplitFields(added, u';', false, fresh);
+    SplitFields(storedText, u';', have);
+    SplitFields(added, u';', fresh);
     GuString collected;
     bool any = false;
     for (size_t i = 0; i < fresh.GetSize(); ++i) {
@@ -211,13 +216,7 @@ bool GuVariableMergeValue(const GWCHAR* name, const GWCHAR* values, GWCHAR separ
     }
     if (!any)
         return true;
-    int length = storedText.GetLength();
-    while (length > 0 && storedText.GetAt(length - 1) == u';')
-        --length;
-    GuString merged(static_cast<const GWCHAR*>(storedText), length);
-    merged += u";";
-    merged += collected;
-    if (!manager->AddVariable(name, merged, status))
+    if (!manager->AddVariable(name, AppendToList(storedText, collected), status))
         return false;
     // An existing variable keeps its status through the assignment; the
     // list mark is added here.
@@ -235,7 +234,8 @@ size_t GuVariableSplitValues(const GWCHAR* text, GuObjectArrayTempl<GuString>& o
         out.RemoveAll();
         return 0;
     }
-    return SplitFields(expansion, u';', true, out);
+    out.RemoveAll();
+    return GuDecomposeList(expansion, u';', out);
 }
 
 int GuVariableGetPathName(const GWCHAR* variable, const GWCHAR* file, bool directory, GWCHAR* destination, int room)
@@ -305,8 +305,8 @@ int GuVariablePathIsIncluded(const GWCHAR* path, GWCHAR separator, const GWCHAR*
     const GWCHAR* value = manager->GetVariable(variable, true);
     const GuString list(value ? value : u"");
     GuObjectArrayTempl<GuString> entries, components;
-    SplitFields(list, u';', false, entries);
-    SplitFields(expanded, separator, false, components);
+    SplitFields(list, u';', entries);
+    SplitFields(expanded, separator, components);
     const size_t n = entries.GetSize(), m = components.GetSize();
     if (n == 0 || m < n)
         return -1;

@@ -30,8 +30,6 @@ constexpr unsigned kPathBits = GU_VARSTATUS_PATH | GU_VARSTATUS_PATH2;
 
 } // namespace
 
-// A trace site: the level test first, so that with tracing off a trace costs
-// nothing more.
 // A trace site that shows a record's values. The level test comes first, so
 // that with tracing off a trace costs nothing more; a value imported from the
 // environment may be a secret and reaches trace files only in root mode.
@@ -171,6 +169,20 @@ int FormatComputedVariable(const GuString& name, GWCHAR* out)
     }
     }
     return (n < 0 || n > 31) ? -1 : n;
+}
+
+// The canonical form of a path for joining (a relative text kept relative)
+// into out; false when it cannot be had.
+bool CanonicalJoined(const GuString& path, GuString* out)
+{
+    GWCHAR* canonical = static_cast<GWCHAR*>(GuMemAlloc((size_t(path.GetLength()) + 3) * sizeof(GWCHAR)));
+    if (!canonical)
+        return false;
+    const bool ok = duvuro::detail::PathCanonicalizeJoined(canonical, path);
+    if (ok)
+        *out = canonical;
+    GuMemFree(canonical);
+    return ok;
 }
 
 } // namespace
@@ -419,15 +431,11 @@ const GWCHAR* GuVariableManager::GetExpandedPath(const GWCHAR* name)
         return expansion;
     GuPathNormalizeW(expansion.GetUnicodeBuffer());
     expansion.ReleaseBuffer();
-    const size_t length = size_t(expansion.GetLength());
-    GWCHAR* canonical = static_cast<GWCHAR*>(GuMemAlloc((length + 3) * sizeof(GWCHAR)));
-    if (!canonical)
+    GuString canonical;
+    if (!CanonicalJoined(expansion, &canonical))
         return nullptr;
-    const bool ok = duvuro::detail::PathCanonicalizeJoined(canonical, expansion);
-    if (ok)
-        expansion = canonical;
-    GuMemFree(canonical);
-    return ok ? static_cast<const GWCHAR*>(expansion) : nullptr;
+    expansion = canonical;
+    return expansion;
 }
 
 // ---- expansion ------------------------------------------------------------------------------------
@@ -601,18 +609,12 @@ int GuVariableManager::GetExpandedVariable(tagGuEnvVarStr* record)
         for (GWCHAR* c = text; *c; ++c)
             if (*c == u'/')
                 *c = u'\\';
-        const size_t n = size_t(record->expansion.GetLength());
-        GWCHAR* canonical = static_cast<GWCHAR*>(GuMemAlloc((n + 3) * sizeof(GWCHAR)));
-        if (!canonical)
-            return -1;
         // A path that cannot be made canonical has no value, rather than a
         // partly resolved one.
-        const bool ok = duvuro::detail::PathCanonicalizeJoined(canonical, record->expansion) && canonical[0];
-        if (ok)
-            record->expansion = canonical;
-        GuMemFree(canonical);
-        if (!ok)
+        GuString canonical;
+        if (!CanonicalJoined(record->expansion, &canonical) || canonical.IsEmpty())
             return -1;
+        record->expansion = canonical;
     }
     return record->expansion.GetLength();
 }

@@ -1,5 +1,5 @@
-// The verbose tracing entry points. No verbose manager exists in this build,
-// so tracing is off: the level test answers -1 and every trace is skipped.
+// The verbose tracing entry points. Tracing cannot start in this build, so
+// it is off: the level test answers -1 and every trace is skipped.
 #include "duvuro/verbose/guverboseroutines.h"
 
 int g_VerboseModuleDuvUro = 0;

@@ -19,7 +19,7 @@ namespace {
 
 using detail::FromSystemPath;
 using detail::FromUtf8;
-using detail::ToSystemPath;
+using detail::SystemPath;
 
 std::string Getenv(const char* name)
 {
@@ -147,11 +147,8 @@ bool CurrentFolder(std::u16string* path)
 
 bool SetCurrentFolder(const GWCHAR* path)
 {
-    if (!path || !*path) {
-        errno = ENOENT;
-        return false;
-    }
-    return chdir(ToSystemPath(path).c_str()) == 0;
+    std::string p;
+    return SystemPath(path, &p) && chdir(p.c_str()) == 0;
 }
 
 bool DesktopFolder(std::u16string* path)

@@ -1,7 +1,6 @@
-// Heap blocks, and the readability test of an address.
+// The readability test of an address.
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -63,11 +62,6 @@ bool ReadableByPipe(const char* p, size_t n)
 }
 
 } // namespace
-
-void* MemAlloc(size_t n) { return std::malloc(n); }
-void* MemCalloc(size_t n) { return std::calloc(n, 1); }
-void* MemRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void MemFree(void* p) { std::free(p); }
 
 bool MemoryReadable(const void* p, size_t n)
 {

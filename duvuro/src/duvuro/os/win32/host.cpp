@@ -16,6 +16,7 @@ namespace {
 
 using detail::FailWithLastError;
 using detail::G;
+using detail::PathGiven;
 using detail::W;
 
 // The file name of a module (none: the executable), read whole however long.
@@ -80,10 +81,8 @@ bool CurrentFolder(std::u16string* path)
 
 bool SetCurrentFolder(const GWCHAR* path)
 {
-    if (!path || !*path) {
-        errno = ENOENT;
+    if (!PathGiven(path))
         return false;
-    }
     return SetCurrentDirectoryW(W(path)) ? true : FailWithLastError();
 }
 
