@@ -56,7 +56,8 @@ GuPageAllocator::GuPageAllocator(uint64_t pageSize, bool threadSafe, bool recycl
       m_pSpare(nullptr),
       m_pCurrent(nullptr),
       m_pOldest(nullptr),
-      m_pNewest(nullptr)
+      m_pNewest(nullptr),
+      m_nServed(0)
 {
 }
 
@@ -88,6 +89,7 @@ inline GuPageAllocator::GuMemBlockStr* GuPageAllocator::CreateNewBlock(size_t da
     page->older = page->newer = nullptr;
     page->data = reinterpret_cast<unsigned char*>(page) + kDataOffset;
     page->liveCount = 0;
+    page->servedMark = 0;
     return page;
 }
 
@@ -138,12 +140,13 @@ inline GuPageAllocator::GuMemBlockStr* GuPageAllocator::GetBlockFromPtr(const vo
 
 // ---- carving and release -------------------------------------------------------------------
 
-inline void GuPageAllocator::ReleaseOversized(Page* keep)
+inline void GuPageAllocator::ReleaseWrapped(Page* keep)
 {
     Page* page = m_pNewest;
     while (page) {
         Page* older = page->older;
-        if (page->size > m_nPageSize && page != keep && page != m_pCurrent) {
+        if (page->size > m_nPageSize && page != keep && page != m_pCurrent &&
+            m_nServed - page->servedMark >= m_nPageSize) {
             Unlink(page);
             GuMemFree(page);
         }
@@ -166,10 +169,18 @@ inline void* GuPageAllocator::internalAllocate(size_t n, Page* keep)
     ++m_stats.allocations;
     if (n > kMaxRequest)
         return nullptr;
+    // Mended: the ring's users never release their results, so a page made
+    // for a large one would stay until shut-down. It goes once the ring has
+    // served a page of later requests, the time an ordinary result lasts
+    // before the ring overwrites it; earlier, a second large result would
+    // free the first while its caller still reads it.
+    if (m_bRecycle)
+        ReleaseWrapped(keep);
     const size_t need = Footprint(n);
     if (m_pCurrent && need <= size_t(m_pCurrentEnd - m_pCursor)) {
         void* p = Carve(m_pCursor, n);
         m_pCursor += need;
+        m_nServed += need;
         ++m_pCurrent->liveCount;
         ++m_stats.fastAllocations;
         return p;
@@ -180,14 +191,10 @@ inline void* GuPageAllocator::internalAllocate(size_t n, Page* keep)
         Page* page = CreateNewBlock(need);
         if (!page)
             return nullptr;
-        // Mended: in the ring nobody releases these results, so each used to
-        // keep a page until shut-down. A result of the ring is used at once,
-        // and this request is more than a page of later requests, so the
-        // previous large result's page goes now.
-        if (m_bRecycle)
-            ReleaseOversized(keep);
         AppendNewest(page);
         page->liveCount = 1;
+        m_nServed += need;
+        page->servedMark = m_nServed;
         return Carve(page->data, n);
     }
     if (!m_bRecycle && m_pCurrent && m_pCurrent->liveCount == 0) {
@@ -220,6 +227,7 @@ inline void* GuPageAllocator::internalAllocate(size_t n, Page* keep)
     }
     void* p = Carve(m_pCursor, n);
     m_pCursor += need;
+    m_nServed += need;
     ++m_pCurrent->liveCount;
     return p;
 }
@@ -294,6 +302,7 @@ void* GuPageAllocator::Reallocate(void* p, size_t n)
     if (n <= kMaxRequest && page == m_pCurrent && carving + Footprint(old) == m_pCursor &&
         Footprint(n) - Footprint(old) <= size_t(m_pCurrentEnd - m_pCursor)) {
         m_pCursor += Footprint(n) - Footprint(old);
+        m_nServed += Footprint(n) - Footprint(old);
         SetPrefix(p, n);
         ++m_stats.inPlaceGrowths;
         return p;
@@ -355,6 +364,73 @@ GuPageAllocator::Statistics GuPageAllocator::GetStatistics()
 
 // ---- the registry and the string page allocators -------------------------------------------------
 
+namespace {
+
+// Guards the registry's list: conversion rings are registered by whichever
+// thread first needs one. Made once and never destroyed, so that a thread
+// ending during process exit still finds it.
+GuCriticalSection& RegistryLock()
+{
+    static GuCriticalSection* lock = new GuCriticalSection(true);
+    return *lock;
+}
+
+// The conversion rings that no thread holds. Never destroyed, for the same
+// reason as the lock.
+struct IdleRings {
+    GuCriticalSection lock;
+    GuListTempl<GuPageAllocator*> rings;
+};
+
+IdleRings& Idle()
+{
+    static IdleRings* idle = new IdleRings;
+    return *idle;
+}
+
+// The calling thread's ring, and whether the thread has given its ring back
+// already: a thread that converts again while it ends (the main thread's
+// static objects at process exit) keeps the ring it takes then.
+thread_local GuPageAllocator* t_pRing = nullptr;
+thread_local bool t_bRingReturned = false;
+
+// Gives the thread's ring back when the thread ends. Nothing else of the
+// ring is touched after that but through Idle(), which outlives every
+// thread.
+struct RingReturn {
+    ~RingReturn()
+    {
+        GuPageAllocator* ring = t_pRing;
+        t_pRing = nullptr;
+        t_bRingReturned = true;
+        if (!ring)
+            return;
+        // The thread's results end with it.
+        ring->Clear(false);
+        GuCriticalSectionLock hold(&Idle().lock);
+        Idle().rings.AddTail(ring);
+    }
+};
+
+GuPageAllocator* TakeRing()
+{
+    {
+        IdleRings& idle = Idle();
+        GuCriticalSectionLock hold(&idle.lock);
+        if (auto* node = idle.rings.GetHead()) {
+            GuPageAllocator* ring = node->data;
+            idle.rings.RemoveAt(node);
+            return ring;
+        }
+    }
+    GuPageAllocator* ring = new GuPageAllocator(0x200000, true, true);
+    if (ring)
+        GuRegisterPageAllocator(ring);
+    return ring;
+}
+
+} // namespace
+
 GuPageAllocatorList* GuGetPageAllocatorRegistry()
 {
     static GuPageAllocatorList registry;
@@ -363,8 +439,10 @@ GuPageAllocatorList* GuGetPageAllocatorRegistry()
 
 void GuRegisterPageAllocator(GuPageAllocator* allocator)
 {
-    if (allocator)
-        GuGetPageAllocatorRegistry()->AddTail(allocator);
+    if (!allocator)
+        return;
+    GuCriticalSectionLock hold(&RegistryLock());
+    GuGetPageAllocatorRegistry()->AddTail(allocator);
 }
 
 GuPageAllocator* GuGetStringAllocator()
@@ -379,10 +457,18 @@ GuPageAllocator* GuGetStringAllocator()
 
 GuPageAllocator* GuGetStringConvAllocator()
 {
-    static GuPageAllocator allocator(0x200000, true, true);
-    static const bool registered = (GuRegisterPageAllocator(&allocator), true);
-    (void)registered;
-    return &allocator;
+    // Mended: one ring shared by every thread let one thread's requests
+    // overwrite or free another's result between its request and its use.
+    if (GuPageAllocator* ring = t_pRing)
+        return ring;
+    t_pRing = TakeRing();
+    if (!t_bRingReturned) {
+        // Made on the first call of each thread; its destruction at the
+        // thread's end gives the ring back.
+        static thread_local RingReturn giveBack;
+        (void)giveBack;
+    }
+    return t_pRing;
 }
 
 namespace duvuro {
@@ -390,6 +476,7 @@ namespace detail {
 
 void ClearRegisteredPageAllocators()
 {
+    GuCriticalSectionLock hold(&RegistryLock());
     GuPageAllocatorList* registry = GuGetPageAllocatorRegistry();
     // Mended: the locks stay. Destroying the lock of a thread-safe allocator
     // here pulled it away from threads that were inside it or came later.
