@@ -269,6 +269,11 @@ public:
     // took.
     bool IsMatchingFilter(const GWCHAR* filter, GuObjectArrayTempl<GuString>* captures = nullptr) const;
     bool IsMatchingFilter(const GWCHAR* filter, GuTemplateArray<GuString, GuCRTAllocator>* captures) const;
+    // No captures list: a null one names neither twin over the other.
+    bool IsMatchingFilter(const GWCHAR* filter, std::nullptr_t) const
+    {
+        return IsMatchingFilter(filter, static_cast<GuObjectArrayTempl<GuString>*>(nullptr));
+    }
 
     // ---- trimming --------------------------------------------------------------------------------
     // White space of the "C" locale: tab, LF, VT, FF, CR and space.
