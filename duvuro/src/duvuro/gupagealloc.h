@@ -189,6 +189,7 @@ private:
 
 typedef GuTList<GuPageAllocator*, GuCRTAllocator> GuPageAllocatorList;
 
+extern "C" {
 // The process-wide list of page allocators that live until process exit
 // (made at first use, never null). Not locked.
 DUVURO_API GuPageAllocatorList* GuGetPageAllocatorRegistry();
@@ -207,6 +208,7 @@ DUVURO_API GuPageAllocator* GuGetStringAllocator();
 // first request and gives it back, its pages freed, when it ends; rings are
 // made as needed, registered once each, and reused by later threads.
 DUVURO_API GuPageAllocator* GuGetStringConvAllocator();
+} // extern "C"
 
 namespace duvuro {
 namespace detail {
