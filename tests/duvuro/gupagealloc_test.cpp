@@ -326,14 +326,13 @@ TEST(GuPageAllocator, RingOversizedPages)
         ASSERT_NE(p, nullptr) << "request " << k;
         std::memset(p, int('a' + k), n);
         // The previous large result is still there; the one before it went
-        // with this request.
+        // with this request (its page freed: the heap may hand the same
+        // address out again, so the chain is what tells).
         if (k >= 1) {
             EXPECT_EQ(std::string(reinterpret_cast<char*>(bigs[k - 1]), sizes[k - 1]),
                       std::string(sizes[k - 1], char('a' + k - 1)))
                 << "request " << k;
-        }
-        if (k >= 2) {
-            EXPECT_FALSE(ring.IsManaged(bigs[k - 2])) << "request " << k;
+            EXPECT_NE(PageIndex(ring, bigs[k - 1]), PageIndex(ring, p)) << "request " << k;
         }
         EXPECT_EQ(ring.GetBlockCount(), k == 0 ? 2u : 3u) << "request " << k;
         bigs.push_back(p);

@@ -7,6 +7,7 @@
 #include "duvuro/gucriticalsection.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gumem.h"
+#include "duvuro/os/guos.h"
 
 namespace {
 
@@ -388,29 +389,25 @@ IdleRings& Idle()
     return *idle;
 }
 
-// The calling thread's ring, and whether the thread has given its ring back
-// already: a thread that converts again while it ends (the main thread's
-// static objects at process exit) keeps the ring it takes then.
-thread_local GuPageAllocator* t_pRing = nullptr;
-thread_local bool t_bRingReturned = false;
+// Gives an ending thread's ring back, on that thread: the thread's results
+// end with it.
+void GiveRingBack(void* value)
+{
+    GuPageAllocator* ring = static_cast<GuPageAllocator*>(value);
+    ring->Clear(false);
+    IdleRings& idle = Idle();
+    GuCriticalSectionLock hold(&idle.lock);
+    idle.rings.AddTail(ring);
+}
 
-// Gives the thread's ring back when the thread ends. Nothing else of the
-// ring is touched after that but through Idle(), which outlives every
-// thread.
-struct RingReturn {
-    ~RingReturn()
-    {
-        GuPageAllocator* ring = t_pRing;
-        t_pRing = nullptr;
-        t_bRingReturned = true;
-        if (!ring)
-            return;
-        // The thread's results end with it.
-        ring->Clear(false);
-        GuCriticalSectionLock hold(&Idle().lock);
-        Idle().rings.AddTail(ring);
-    }
-};
+// Each thread's ring. (A C++ thread_local object's destructor is no use
+// here: with some runtimes it runs after the thread's other thread_local
+// values are gone.)
+duvuro::os::ThreadSlot* RingSlot()
+{
+    static duvuro::os::ThreadSlot* const slot = duvuro::os::ThreadSlotCreate(GiveRingBack);
+    return slot;
+}
 
 GuPageAllocator* TakeRing()
 {
@@ -459,16 +456,20 @@ GuPageAllocator* GuGetStringConvAllocator()
 {
     // Mended: one ring shared by every thread let one thread's requests
     // overwrite or free another's result between its request and its use.
-    if (GuPageAllocator* ring = t_pRing)
+    duvuro::os::ThreadSlot* slot = RingSlot();
+    if (GuPageAllocator* ring = static_cast<GuPageAllocator*>(duvuro::os::ThreadSlotGet(slot)))
         return ring;
-    t_pRing = TakeRing();
-    if (!t_bRingReturned) {
-        // Made on the first call of each thread; its destruction at the
-        // thread's end gives the ring back.
-        static thread_local RingReturn giveBack;
-        (void)giveBack;
-    }
-    return t_pRing;
+    GuPageAllocator* ring = slot ? TakeRing() : nullptr;
+    if (ring && duvuro::os::ThreadSlotSet(slot, ring))
+        return ring;
+    if (ring)
+        GiveRingBack(ring);
+    // No slot or no memory for a ring of the thread's own: the threads so
+    // placed share one ring.
+    static GuPageAllocator shared(0x200000, true, true);
+    static const bool registered = (GuRegisterPageAllocator(&shared), true);
+    (void)registered;
+    return &shared;
 }
 
 namespace duvuro {

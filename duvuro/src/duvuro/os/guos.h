@@ -233,6 +233,19 @@ DUVURO_API bool ChildWait(ChildProcess* child, int* exitCode);
 // (POSIX: a later ChildStart or ChildClose reaps it once it has ended).
 DUVURO_API void ChildClose(ChildProcess* child);
 
+// ---- thread-local slots -----------------------------------------------------
+// One pointer per thread, null in each thread until it sets one. When a
+// thread that holds a value ends, the slot's cleanup is called with that
+// value on that thread, before the thread is gone (POSIX: not for the main
+// thread, whose end is the process's). Slots live as long as the process.
+struct ThreadSlot;
+typedef void (*ThreadSlotCleanup)(void* value);
+// Null when the system has no slot left.
+DUVURO_API ThreadSlot* ThreadSlotCreate(ThreadSlotCleanup cleanup);
+DUVURO_API void* ThreadSlotGet(ThreadSlot* slot);
+// False when the value cannot be stored.
+DUVURO_API bool ThreadSlotSet(ThreadSlot* slot, void* value);
+
 // ---- dynamic libraries ------------------------------------------------------
 // A loaded module as the system names it (an HMODULE; what dlopen gives);
 // null for none.
