@@ -191,7 +191,9 @@ typedef GuTList<GuPageAllocator*, GuCRTAllocator> GuPageAllocatorList;
 
 extern "C" {
 // The process-wide list of page allocators that live until process exit
-// (made at first use, never null). Not locked.
+// (made at first use, never null). Registration and the shut-down's
+// clearing take one lock between them; a caller walking the list takes
+// none.
 DUVURO_API GuPageAllocatorList* GuGetPageAllocatorRegistry();
 // Appends an allocator (borrowed) to the registry; null is ignored, a
 // duplicate is not looked for.

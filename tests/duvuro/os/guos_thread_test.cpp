@@ -24,7 +24,8 @@ void Cleanup(void* value)
 
 TEST(OsThreadSlot, ValuePerThreadAndCleanupAtItsEnd)
 {
-    os::ThreadSlot* slot = os::ThreadSlotCreate(Cleanup);
+    // A slot lives as long as the process.
+    static os::ThreadSlot* const slot = os::ThreadSlotCreate(Cleanup);
     ASSERT_NE(slot, nullptr);
     int mine = 1, theirs = 2;
     EXPECT_EQ(os::ThreadSlotGet(slot), nullptr);
