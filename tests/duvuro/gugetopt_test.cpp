@@ -442,3 +442,72 @@ TEST(GuGetoptScan, AbandonedScanRestarts)
     EXPECT_EQ(gustring_getopt(int(second.GetSize()), &second, u"+a"), -1);
     EXPECT_EQ(gu_optind, 0);
 }
+
+// A long option's val comes back as it is, whatever the number: values that
+// equal the scanner's own results (-1 the end, '?' and ':' the errors, 0 a
+// flag stored) or an internal step leave its state as for any other value.
+TEST(GuGetoptScan, LongValuesPassThrough)
+{
+    CapturedMessages capture;
+    struct Form {
+        std::vector<std::u16string> args; // without a program name
+        Kind kind;
+        const char16_t* optarg; // null: none
+    } forms[] = {
+        {{u"--bab"}, Kind::Long, nullptr},
+        {{u"--ba"}, Kind::Long, nullptr}, // abbreviated
+        {{u"--bab=x"}, Kind::Long, u"x"},
+        {{u"-bab"}, Kind::LongOnly, nullptr},
+        {{u"-ba=x"}, Kind::LongOnly, u"x"},
+        {{u"-W", u"bab"}, Kind::Long, nullptr},
+        {{u"-Wba=x"}, Kind::Long, u"x"},
+    };
+    const int vals[] = {-2, -1, 0, '?', ':'};
+    for (int val : vals) {
+        const gu_option table[] = {{u"bab", nullptr, 2, nullptr, val}, {nullptr, nullptr, 0, nullptr, 0}};
+        int f = 0;
+        for (const Form& form : forms) {
+            const std::string row = "val " + std::to_string(val) + " form " + std::to_string(f++);
+            const int argc = int(form.args.size());
+            for (bool array : {false, true}) {
+                StringArray strings;
+                std::vector<std::u16string> storage{u"prog"};
+                std::vector<GWCHAR*> argv;
+                for (const std::u16string& s : form.args) {
+                    strings.Add(GuString(s.c_str(), int(s.size())));
+                    storage.push_back(s);
+                }
+                for (std::u16string& s : storage)
+                    argv.push_back(&s[0]);
+                argv.push_back(nullptr);
+                auto call = [&](int* longindex) {
+                    if (array)
+                        return form.kind == Kind::Long
+                                   ? gustring_getopt_long(argc, &strings, u"W;", table, longindex)
+                                   : gustring_getopt_long_only(argc, &strings, u"W;", table, longindex);
+                    return form.kind == Kind::Long
+                               ? gu_getopt_long(argc + 1, argv.data(), u"W;", table, longindex)
+                               : gu_getopt_long_only(argc + 1, argv.data(), u"W;", table, longindex);
+                };
+                const char* who = array ? " array" : " vector";
+                // Where the scan ends: past every element.
+                const int end = array ? argc : argc + 1;
+                gu_optind = 0;
+                int longindex = -1;
+                EXPECT_EQ(call(&longindex), val) << row << who;
+                EXPECT_EQ(longindex, 0) << row << who;
+                EXPECT_EQ(gu_optind, end) << row << who;
+                if (form.optarg) {
+                    EXPECT_TRUE(gu_optarg && std::u16string(gu_optarg) == form.optarg) << row << who;
+                } else {
+                    EXPECT_EQ(gu_optarg, nullptr) << row << who;
+                }
+                longindex = -1;
+                EXPECT_EQ(call(&longindex), -1) << row << who;
+                EXPECT_EQ(longindex, -1) << row << who;
+                EXPECT_EQ(gu_optind, end) << row << who;
+            }
+        }
+    }
+    EXPECT_TRUE(g_messages.empty()) << ostest::Narrow(g_messages);
+}

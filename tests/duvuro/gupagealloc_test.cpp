@@ -2,6 +2,7 @@
 // mode, Clear, the registry and the string page allocators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -306,34 +307,45 @@ TEST(GuPageAllocator, RingWrap)
     EXPECT_EQ(b.GetBlockCount(), 1u);
 }
 
-// In ring mode each request larger than a page replaces the previous one's
-// page, which the ring's users are done with, so a run of large results
-// holds one such page rather than one each; the ring restarts on its own
-// page, never inside the latest large result. Without the ring every such
-// page stays until it is released.
+// In ring mode a request larger than a page gets a page of its own that
+// lasts as long as an ordinary result: it is freed at the first request
+// after a page of later requests has been served, so a run of large results
+// holds at most the two latest. The ring restarts on its own page, never
+// inside a large result. Without the ring every such page stays until it is
+// released.
 TEST(GuPageAllocator, RingOversizedPages)
 {
     GuPageAllocator ring(64, false, true);
     void* first = ring.Allocate(20);
     ring.Allocate(20); // 16 bytes of the page left
-    unsigned char* big = nullptr;
-    size_t bigSize = 0;
+    std::vector<unsigned char*> bigs;
+    std::vector<size_t> sizes;
     for (size_t k = 0; k < 8; ++k) {
         const size_t n = 100 + 8 * k;
         unsigned char* p = static_cast<unsigned char*>(ring.Allocate(n));
         ASSERT_NE(p, nullptr) << "request " << k;
         std::memset(p, int('a' + k), n);
-        if (big) {
-            EXPECT_FALSE(ring.IsManaged(big)) << "request " << k;
+        // The previous large result is still there; the one before it went
+        // with this request (its page freed: the heap may hand the same
+        // address out again, so the chain is what tells).
+        if (k >= 1) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(bigs[k - 1]), sizes[k - 1]),
+                      std::string(sizes[k - 1], char('a' + k - 1)))
+                << "request " << k;
+            EXPECT_NE(PageIndex(ring, bigs[k - 1]), PageIndex(ring, p)) << "request " << k;
         }
-        EXPECT_EQ(ring.GetBlockCount(), 2u) << "request " << k;
-        big = p;
-        bigSize = n;
+        EXPECT_EQ(ring.GetBlockCount(), k == 0 ? 2u : 3u) << "request " << k;
+        bigs.push_back(p);
+        sizes.push_back(n);
     }
+    unsigned char* big = bigs.back();
+    const size_t bigSize = sizes.back();
     void* again = ring.Allocate(20);
     EXPECT_EQ(again, first);
     std::memset(again, 's', 20);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(big), bigSize), std::string(bigSize, 'h'));
+    EXPECT_FALSE(ring.IsManaged(bigs[6])); // a page of later requests: 156 bytes
+    EXPECT_EQ(ring.GetBlockCount(), 2u);
 
     // Moved into a new large page, a result keeps its bytes, and the page
     // it left goes.
@@ -343,17 +355,26 @@ TEST(GuPageAllocator, RingOversizedPages)
     EXPECT_EQ(ring.GetBlockCount(), 2u);
     EXPECT_FALSE(ring.IsManaged(big));
 
-    // A first request larger than a page: the next small one gets a ring
-    // page of its own.
-    GuPageAllocator fresh(64, false, true);
-    unsigned char* large = static_cast<unsigned char*>(fresh.Allocate(100));
+    // Small requests count too: a large result outlives 56 bytes of them
+    // and goes at the first request after a page's worth.
+    GuPageAllocator counted(64, false, true);
+    unsigned char* large = static_cast<unsigned char*>(counted.Allocate(100));
     ASSERT_NE(large, nullptr);
     std::memset(large, 'L', 100);
-    void* small = fresh.Allocate(8);
+    // A first request larger than a page: the next small one gets a ring
+    // page of its own.
+    void* small = counted.Allocate(8);
     ASSERT_NE(small, nullptr);
     std::memset(small, 's', 8);
-    EXPECT_NE(PageIndex(fresh, small), PageIndex(fresh, large));
+    EXPECT_NE(PageIndex(counted, small), PageIndex(counted, large));
+    for (int k = 0; k < 5; ++k)
+        counted.Allocate(4); // 8 bytes each: with the small one 56 bytes served after the large result
     EXPECT_EQ(std::string(reinterpret_cast<char*>(large), 100), std::string(100, 'L'));
+    counted.Allocate(4);
+    EXPECT_TRUE(counted.IsManaged(large)); // 64 bytes served, the line is reached
+    counted.Allocate(4);
+    EXPECT_FALSE(counted.IsManaged(large));
+    EXPECT_EQ(counted.GetBlockCount(), 1u);
 
     GuPageAllocator plain(64);
     for (int k = 0; k < 8; ++k)
@@ -439,22 +460,76 @@ TEST(GuPageAllocatorRegistry, RegisterAndClear)
     EXPECT_TRUE(CarvingsStayApart(*conv));
 }
 
-// Narrow copies larger than a ring page do not pile up in the conversion
-// ring: it holds the latest one only.
+// Narrow copies larger than a ring page: two held at once both stay
+// readable, and a run of them does not pile up in the ring, which holds at
+// most the two latest.
 TEST(GuPageAllocatorRegistry, LargeNarrowCopies)
 {
     GuPageAllocator* conv = GuGetStringConvAllocator();
-    const GuString text(u'x', 700000); // a narrow copy takes more than 2 MiB
+    const GuString a(u'a', 800000), b(u'b', 800000); // each copy takes more than 2 MiB
+    const char* na = a.GetAnsiBuffer();
+    const char* nb = b.GetAnsiBuffer();
+    ASSERT_EQ(std::strlen(na), 800000u);
+    EXPECT_EQ(std::string(na), std::string(800000, 'a'));
+    EXPECT_EQ(std::string(nb), std::string(800000, 'b'));
+
+    const GuString text(u'x', 700000);
     const std::string expected(700000, 'x');
-    const char* narrow = text.GetAnsiBuffer();
-    ASSERT_EQ(std::string(narrow), expected);
-    const uint64_t pages = conv->GetBlockCount();
-    for (int k = 0; k < 4; ++k) {
-        narrow = text.GetAnsiBuffer();
+    const char* previous = text.GetAnsiBuffer();
+    for (int k = 0; k < 6; ++k) {
+        const char* narrow = text.GetAnsiBuffer();
         ASSERT_EQ(std::string(narrow), expected) << "copy " << k;
+        EXPECT_EQ(std::string(previous), expected) << "copy " << k;
         EXPECT_TRUE(conv->IsManaged(narrow)) << "copy " << k;
-        EXPECT_EQ(conv->GetBlockCount(), pages) << "copy " << k;
+        EXPECT_LE(conv->GetBlockCount(), 3u) << "copy " << k;
+        previous = narrow;
     }
+}
+
+// Each thread converts through a ring of its own: four threads converting
+// large and small texts at once each find all of their results intact, the
+// earlier ones of a round included, while the others convert. A thread that
+// ends gives its ring back with no pages, and a later thread takes it.
+TEST(GuPageAllocatorRegistry, ConversionRingPerThread)
+{
+    bool intact[4] = {true, true, true, true};
+    GuPageAllocator* rings[4] = {};
+    uint64_t mostPages[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            const GuString large(GWCHAR(u'A' + t), 800000), other(GWCHAR(u'a' + t), 700001);
+            const GuString small(GWCHAR(u'0' + t), 100);
+            const std::string largeText(800000, char('A' + t)), otherText(700001, char('a' + t));
+            const std::string smallText(100, char('0' + t));
+            rings[t] = GuGetStringConvAllocator();
+            for (int k = 0; k < 6; ++k) {
+                const char* a = large.GetAnsiBuffer();
+                const char* s = small.GetAnsiBuffer();
+                const char* b = other.GetAnsiBuffer();
+                if (largeText != a || smallText != s || otherText != b)
+                    intact[t] = false;
+                if (rings[t]->GetBlockCount() > mostPages[t])
+                    mostPages[t] = rings[t]->GetBlockCount();
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_TRUE(intact[t]) << "thread " << t;
+        EXPECT_LE(mostPages[t], 3u) << "thread " << t;
+        for (int u = 0; u < t; ++u)
+            EXPECT_NE(rings[t], rings[u]) << "threads " << u << " and " << t;
+    }
+
+    GuPageAllocator* later = nullptr;
+    uint64_t laterPages = 1;
+    std::thread([&] {
+        later = GuGetStringConvAllocator();
+        laterPages = later->GetBlockCount();
+    }).join();
+    EXPECT_NE(std::find(std::begin(rings), std::end(rings), later), std::end(rings));
+    EXPECT_EQ(laterPages, 0u);
 }
 
 // The two string page allocators: narrow copies come from the ring, and

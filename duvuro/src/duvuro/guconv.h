@@ -100,6 +100,7 @@ int GuConvertUTF8ToAnsi(const char** source, const char* sourceEnd, char** targe
 int GuConvertUTF8ToUTF16(const char** source, const char* sourceEnd, GWCHAR** target, GWCHAR* targetEnd, int mode);
 int GuConvertUTF8ToUTF32(const char** source, const char* sourceEnd, unsigned** target, unsigned* targetEnd, int mode);
 
+extern "C" {
 // ---- wrappers (lenient; source length and target size in their units) -----------
 // A source length of 0 or -1 (all bits) measures the source: 8-bit text to
 // its zero byte and UTF-16 text to its zero unit, terminator included (a
@@ -123,6 +124,7 @@ DUVURO_API int GuUTF32ToUTF8(const unsigned* source, size_t sourceLen, char* tar
 DUVURO_API int GuUTF8ToAnsi(const char* source, size_t sourceLen, char* target, size_t targetBytes);
 DUVURO_API int GuUTF8ToUTF16(const char* source, size_t sourceLen, GWCHAR* target, size_t targetUnits);
 DUVURO_API int GuUTF8ToUTF32(const char* source, size_t sourceLen, unsigned* target, size_t targetUnits);
+} // extern "C"
 
 // ---- the ANSI entry points -------------------------------------------------------
 // With the system conversion (the default) the text is taken up to its
@@ -183,6 +185,7 @@ private:
     Block* m_pHead;
 };
 
+extern "C" {
 // ---- stepping and legality utilities ------------------------------------------------------
 // Whether the byte at p may lead a sequence: true unless it announces six
 // bytes (0xFC-0xFF); false for null.
@@ -256,5 +259,6 @@ DUVURO_API const void* GuStringSkipBOM(unsigned flags, const void* p);
 // only when it fails are UTF-32 and then UTF-16 tried, leniently. True when
 // the findings have neither 0x80 nor 0x100 and any of 0x01-0x40.
 DUVURO_API bool GuStringIsUnicode(const void* data, int byteCount, int* flags);
+} // extern "C"
 
 #endif

@@ -111,32 +111,24 @@ private:
 
 // The translated text of an error code (null for 0), in the translation
 // result ring: use it at once.
-DUVURO_API const GWCHAR* ErrCodeToStr(int code);
+extern "C" DUVURO_API const GWCHAR* ErrCodeToStr(int code);
 
 // Records of severity error, warning and information. Each becomes the last
 // error and is returned (null when it cannot be allocated); none is output
 // or thrown. The forms with a code and a format format it unless it is
 // empty; the forms with a format only format it always (null gives empty).
-DUVURO_API GuErrObj* GuSetError(int code);
+// The forms with a code and a format are the ones exported by plain names
+// (one name has one C form); the others are C++ overloads beside them.
+extern "C" {
 DUVURO_API GuErrObj* GuSetError(int code, const GWCHAR* format, ...);
-DUVURO_API GuErrObj* GuSetError(const GWCHAR* format, ...);
 DUVURO_API GuErrObj* GuSetErrorV(int code, const GWCHAR* format, va_list args);
-DUVURO_API GuErrObj* GuSetErrorV(const GWCHAR* format, va_list args);
-DUVURO_API GuErrObj* GuSetWarning(int code);
 DUVURO_API GuErrObj* GuSetWarning(int code, const GWCHAR* format, ...);
-DUVURO_API GuErrObj* GuSetWarning(const GWCHAR* format, ...);
 DUVURO_API GuErrObj* GuSetWarningV(int code, const GWCHAR* format, va_list args);
-DUVURO_API GuErrObj* GuSetWarningV(const GWCHAR* format, va_list args);
-DUVURO_API GuErrObj* GuSetInfo(int code);
 DUVURO_API GuErrObj* GuSetInfo(int code, const GWCHAR* format, ...);
-DUVURO_API GuErrObj* GuSetInfo(const GWCHAR* format, ...);
 DUVURO_API GuErrObj* GuSetInfoV(int code, const GWCHAR* format, va_list args);
-DUVURO_API GuErrObj* GuSetInfoV(const GWCHAR* format, va_list args);
 
-// As GuSetError(code); the code, or when no record can be made the code of
-// the last error (0 when the last record is not an error).
-DUVURO_API int GuSetErrorCode(int code);
-// As GuSetError(code, format, ...); the code.
+// As GuSetError(code, format, ...); the code, or when no record can be made
+// the code of the last error (0 when the last record is not an error).
 DUVURO_API int GuSetErrorCode(int code, const GWCHAR* format, ...);
 DUVURO_API int GuSetErrorCodeV(int code, const GWCHAR* format, va_list args);
 
@@ -159,6 +151,19 @@ DUVURO_API int GuGetLastWarningCode();
 DUVURO_API int GuGetLastInformationCode();
 // Deletes the last record.
 DUVURO_API void GuResetError();
+} // extern "C"
+
+DUVURO_API GuErrObj* GuSetError(int code);
+DUVURO_API GuErrObj* GuSetError(const GWCHAR* format, ...);
+DUVURO_API GuErrObj* GuSetErrorV(const GWCHAR* format, va_list args);
+DUVURO_API GuErrObj* GuSetWarning(int code);
+DUVURO_API GuErrObj* GuSetWarning(const GWCHAR* format, ...);
+DUVURO_API GuErrObj* GuSetWarningV(const GWCHAR* format, va_list args);
+DUVURO_API GuErrObj* GuSetInfo(int code);
+DUVURO_API GuErrObj* GuSetInfo(const GWCHAR* format, ...);
+DUVURO_API GuErrObj* GuSetInfoV(const GWCHAR* format, va_list args);
+// As GuSetError(code): the code, or the last error's as above.
+DUVURO_API int GuSetErrorCode(int code);
 
 // The twins exported by plain names. In the Set forms a code of -32768
 // makes a record without code. Each variadic form has a va_list form
@@ -180,6 +185,6 @@ DUVURO_API const GWCHAR* GuError_GetErrorDescription(const GuErrObj* record);
 DUVURO_API GuErrObj* GuError_GetLastError();
 DUVURO_API GuErrObj* GuError_GetLastWarning();
 DUVURO_API GuErrObj* GuError_GetLastInformation();
-}
+} // extern "C"
 
 #endif

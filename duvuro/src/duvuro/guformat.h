@@ -25,6 +25,7 @@
 
 #include "duvuro/gutypes.h"
 
+extern "C" {
 // Formats into out, which holds room units including the terminator: at most
 // room - 1 units are written and the text is always terminated when room > 0
 // (room 0 with a null out only measures). Returns the length of the whole
@@ -37,7 +38,9 @@ DUVURO_API int GuVFormatW(GWCHAR* out, size_t room, const GWCHAR* format, va_lis
 DUVURO_API int GuFormatW(GWCHAR* out, size_t room, const GWCHAR* format, ...);
 DUVURO_API int GuVFormatA(char* out, size_t room, const char* format, va_list args);
 DUVURO_API int GuFormatA(char* out, size_t room, const char* format, ...);
+} // extern "C"
 
+extern "C" {
 // The length estimate by which a string sizes its buffer before it formats
 // into it (one walk over the format and the arguments; the list is copied,
 // so args is still unread afterwards), with the traditional counts per
@@ -49,6 +52,7 @@ DUVURO_API int GuFormatA(char* out, size_t room, const char* format, ...);
 // the formatter refuses stops there. 0 for a null format; at most INT_MAX.
 DUVURO_API int GuFormatEstimateW(const GWCHAR* format, va_list args);
 DUVURO_API int GuFormatEstimateA(const char* format, va_list args);
+} // extern "C"
 
 namespace duvuro {
 namespace detail {

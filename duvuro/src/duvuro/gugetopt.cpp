@@ -123,15 +123,14 @@ public:
     {
         if (!d.nextchar || !*d.nextchar) {
             d.nextchar = nullptr;
-            int r = NextElement();
-            if (r != kElementTaken)
-                return r;
+            int result;
+            if (NextElement(&result))
+                return result;
         }
         return ShortOption();
     }
 
 private:
-    static constexpr int kElementTaken = -2;
 
     static bool IsNonOption(const GWCHAR* s) { return s[0] != u'-' || s[1] == 0; }
 
@@ -163,9 +162,11 @@ private:
         d.last_nonopt = d.optind;
     }
 
-    // Finds the next option element and starts on it; kElementTaken when
-    // short options are to be read from it, else the call's result.
-    int NextElement()
+    // Finds the next option element and starts on it: true with the call's
+    // result, false when short options are to be read from it. (Mended: the
+    // result and this choice used to share one int, so a long option whose
+    // val was -2 or -1 was taken for the choice.)
+    bool NextElement(int* result)
     {
         if (d.last_nonopt > d.optind)
             d.last_nonopt = d.optind;
@@ -197,32 +198,35 @@ private:
         if (d.optind >= m_argc) {
             if (d.first_nonopt != d.last_nonopt)
                 d.optind = d.first_nonopt;
-            return -1;
+            *result = -1;
+            return true;
         }
 
         const GWCHAR* element = m_args.At(d.optind);
         if (IsNonOption(element)) {
-            if (d.ordering == RequireOrder)
-                return -1;
+            if (d.ordering == RequireOrder) {
+                *result = -1;
+                return true;
+            }
             d.optarg = element;
             ++d.optind;
-            return 1;
+            *result = 1;
+            return true;
         }
 
         if (m_longopts) {
             if (element[1] == u'-') {
                 d.nextchar = element + 2;
-                return LongOption(LongForm::DoubleDash, element);
+                return LongOption(LongForm::DoubleDash, element, result);
             }
             if (m_longOnly && (element[2] || !GuWcsChr(m_optstring, element[1]))) {
                 d.nextchar = element + 1;
-                int r = LongOption(LongForm::SingleDash, element);
-                if (r != -1)
-                    return r;
+                if (LongOption(LongForm::SingleDash, element, result))
+                    return true;
             }
         }
         d.nextchar = element + 1;
-        return kElementTaken;
+        return false;
     }
 
     static bool SameMeaning(const gu_option& a, const gu_option& b)
@@ -231,9 +235,10 @@ private:
     }
 
     // Matches d.nextchar (up to an '=') against the table. element is the
-    // element the text came from. -1 only for a single-dash element that
-    // is to be read as short options instead.
-    int LongOption(LongForm form, const GWCHAR* element)
+    // element the text came from. True with the call's result in *result;
+    // false only for a single-dash element that is to be read as short
+    // options instead.
+    bool LongOption(LongForm form, const GWCHAR* element, int* result)
     {
         const GWCHAR* text = d.nextchar;
         const GWCHAR* end = text;
@@ -267,7 +272,8 @@ private:
                 d.nextchar = nullptr;
                 d.optind += step;
                 d.optopt = 0;
-                return '?';
+                *result = '?';
+                return true;
             }
         }
 
@@ -276,10 +282,11 @@ private:
                 // No such long option: the caller gets -W with its text.
                 d.optarg = text;
                 d.nextchar = nullptr;
-                return u'W';
+                *result = u'W';
+                return true;
             }
             if (form == LongForm::SingleDash && GuWcsChr(m_optstring, *text))
-                return -1;
+                return false;
             if (m_printErrors) {
                 Message m;
                 if (form == LongForm::DoubleDash)
@@ -291,7 +298,8 @@ private:
             d.nextchar = nullptr;
             d.optind += step;
             d.optopt = 0;
-            return '?';
+            *result = '?';
+            return true;
         }
 
         const gu_option& option = m_longopts[found];
@@ -311,7 +319,8 @@ private:
                     m.Emit();
                 }
                 d.optopt = option.val;
-                return '?';
+                *result = '?';
+                return true;
             }
             d.optarg = end + 1;
         } else if (option.has_arg == 1) {
@@ -325,7 +334,8 @@ private:
                     m.Emit();
                 }
                 d.optopt = option.val;
-                return m_silent ? ':' : '?';
+                *result = m_silent ? ':' : '?';
+                return true;
             }
             d.optarg = m_args.At(d.optind++);
         } else {
@@ -335,9 +345,11 @@ private:
             *m_longindex = found;
         if (option.flag) {
             *option.flag = option.val;
-            return 0;
+            *result = 0;
+        } else {
+            *result = option.val;
         }
-        return option.val;
+        return true;
     }
 
     // The candidates listed are the first prefix match and every later one
@@ -391,7 +403,9 @@ private:
                 text = m_args.At(d.optind++);
             }
             d.nextchar = text;
-            return LongOption(LongForm::AfterW, text);
+            int result;
+            LongOption(LongForm::AfterW, text, &result);
+            return result;
         }
 
         if (spec[1] == u':') {

@@ -23,12 +23,14 @@ struct gu_option {
     int val;
 };
 
+extern "C" {
 // Shared by both families: each call reads gu_optind and gu_opterr and
 // writes gu_optind, gu_optarg and gu_optopt back.
 DUVURO_API extern int gu_optind;          // next element to scan; initially 1
 DUVURO_API extern int gu_opterr;          // non-zero: messages on standard error
 DUVURO_API extern int gu_optopt;          // the option character of the last error; initially '?'
 DUVURO_API extern const GWCHAR* gu_optarg; // borrowed: points into the scanned element
+} // extern "C"
 
 // The state one family keeps between calls, one instance per family.
 struct gu_getopt_data {
@@ -44,6 +46,7 @@ struct gu_getopt_data {
     int last_nonopt;
 };
 
+extern "C" {
 // Results: the option character or val; 0 for a long option with a flag;
 // 1 for a non-option in the in-order mode ("-" leading optstring), its text
 // in gu_optarg; '?' for an unknown, ambiguous or misused option; ':' for a
@@ -70,6 +73,7 @@ DUVURO_API int gustring_getopt_long(int argc, GuTemplateArray<GuString, GuCRTAll
                                     const GWCHAR* optstring, const gu_option* longopts, int* longindex);
 DUVURO_API int gustring_getopt_long_only(int argc, GuTemplateArray<GuString, GuCRTAllocator>* args,
                                          const GWCHAR* optstring, const gu_option* longopts, int* longindex);
+} // extern "C"
 
 namespace duvuro {
 namespace detail {

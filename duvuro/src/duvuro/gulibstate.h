@@ -5,9 +5,11 @@
 
 #include "duvuro/gutypes.h"
 
+extern "C" {
 // True once the library has been shut down. Page allocators, memory pools
 // and shared INI files test it and leave their clean-up to process exit.
 DUVURO_API bool DuvUroIsTerminated();
+} // extern "C"
 
 namespace duvuro {
 namespace detail {

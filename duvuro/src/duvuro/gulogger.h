@@ -183,11 +183,13 @@ private:
     unsigned char m_bFlushAuto;
 };
 
+extern "C" {
 // Formats a message and queues it on the logger singleton as text (a
 // percent sign in the result is not read again); dropped when there is no
 // logger.
 DUVURO_API void GuOutputMessage(unsigned char level, const GWCHAR* format, ...);
 // Produces no output.
 DUVURO_API void GuTrace(const GWCHAR* format, ...);
+} // extern "C"
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "duvuro/gutypes.h"
 
+extern "C" {
 // Heap blocks. A size of 0 or an exhausted heap gives null (after a report
 // through GuTrace); nothing throws.
 DUVURO_API void* GuMemAlloc(unsigned long long size);
@@ -21,5 +22,6 @@ DUVURO_API void GuMemFree(void* p);
 DUVURO_API void* GuMemCpy(void* dst, const void* src, unsigned long long n);
 DUVURO_API void* GuMemMove(void* dst, const void* src, unsigned long long n);
 DUVURO_API void* GuMemSet(void* dst, int value, unsigned long long n);
+} // extern "C"
 
 #endif

@@ -17,6 +17,7 @@ constexpr int GU_INTTOSTR_SIZE = 22;
 constexpr int GU_DOUBLETOSTR_SIZE = 64;
 constexpr int GU_FLOATTOSTR_SIZE = 64;
 
+extern "C" {
 // ---- integer to text ----------------------------------------------------------------
 // "-" for a negative value, then the decimal digits of its magnitude (the
 // most negative values included), no leading zeros. Each returns buffer; a
@@ -89,6 +90,7 @@ DUVURO_API void GuMapDoubles(uint32_t count, const double* src, double* dst);
 // text needs (-1 on a refused format), so a caller can size its buffer.
 DUVURO_API int GuSnprintfA(char* buffer, int32_t count, const char* format, ...);
 DUVURO_API int GuSnprintfW(GWCHAR* buffer, int32_t count, const GWCHAR* format, ...);
+} // extern "C"
 
 namespace duvuro {
 namespace detail {

@@ -235,10 +235,12 @@ private:
     uint64_t m_nObjectType;
 };
 
+extern "C" {
 // The object when record lies on its class chain, else null (also for a null
 // object, record or class).
 DUVURO_API GuObject* GuDynamicCast(const GuRuntimeClass* record, GuObject* object);
 // Whether b lies on a's chain, a itself included; false when either is null.
 DUVURO_API bool GuIsKindOf(const GuRuntimeClass* a, const GuRuntimeClass* b);
+} // extern "C"
 
 #endif

@@ -7,6 +7,7 @@
 #include "duvuro/gucriticalsection.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gumem.h"
+#include "duvuro/os/guos.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ GuPageAllocator::GuPageAllocator(uint64_t pageSize, bool threadSafe, bool recycl
       m_pSpare(nullptr),
       m_pCurrent(nullptr),
       m_pOldest(nullptr),
-      m_pNewest(nullptr)
+      m_pNewest(nullptr),
+      m_nServed(0)
 {
 }
 
@@ -88,6 +90,7 @@ inline GuPageAllocator::GuMemBlockStr* GuPageAllocator::CreateNewBlock(size_t da
     page->older = page->newer = nullptr;
     page->data = reinterpret_cast<unsigned char*>(page) + kDataOffset;
     page->liveCount = 0;
+    page->servedMark = 0;
     return page;
 }
 
@@ -138,12 +141,13 @@ inline GuPageAllocator::GuMemBlockStr* GuPageAllocator::GetBlockFromPtr(const vo
 
 // ---- carving and release -------------------------------------------------------------------
 
-inline void GuPageAllocator::ReleaseOversized(Page* keep)
+inline void GuPageAllocator::ReleaseWrapped(Page* keep)
 {
     Page* page = m_pNewest;
     while (page) {
         Page* older = page->older;
-        if (page->size > m_nPageSize && page != keep && page != m_pCurrent) {
+        if (page->size > m_nPageSize && page != keep && page != m_pCurrent &&
+            m_nServed - page->servedMark >= m_nPageSize) {
             Unlink(page);
             GuMemFree(page);
         }
@@ -166,10 +170,18 @@ inline void* GuPageAllocator::internalAllocate(size_t n, Page* keep)
     ++m_stats.allocations;
     if (n > kMaxRequest)
         return nullptr;
+    // Mended: the ring's users never release their results, so a page made
+    // for a large one would stay until shut-down. It goes once the ring has
+    // served a page of later requests, the time an ordinary result lasts
+    // before the ring overwrites it; earlier, a second large result would
+    // free the first while its caller still reads it.
+    if (m_bRecycle)
+        ReleaseWrapped(keep);
     const size_t need = Footprint(n);
     if (m_pCurrent && need <= size_t(m_pCurrentEnd - m_pCursor)) {
         void* p = Carve(m_pCursor, n);
         m_pCursor += need;
+        m_nServed += need;
         ++m_pCurrent->liveCount;
         ++m_stats.fastAllocations;
         return p;
@@ -180,14 +192,10 @@ inline void* GuPageAllocator::internalAllocate(size_t n, Page* keep)
         Page* page = CreateNewBlock(need);
         if (!page)
             return nullptr;
-        // Mended: in the ring nobody releases these results, so each used to
-        // keep a page until shut-down. A result of the ring is used at once,
-        // and this request is more than a page of later requests, so the
-        // previous large result's page goes now.
-        if (m_bRecycle)
-            ReleaseOversized(keep);
         AppendNewest(page);
         page->liveCount = 1;
+        m_nServed += need;
+        page->servedMark = m_nServed;
         return Carve(page->data, n);
     }
     if (!m_bRecycle && m_pCurrent && m_pCurrent->liveCount == 0) {
@@ -220,6 +228,7 @@ inline void* GuPageAllocator::internalAllocate(size_t n, Page* keep)
     }
     void* p = Carve(m_pCursor, n);
     m_pCursor += need;
+    m_nServed += need;
     ++m_pCurrent->liveCount;
     return p;
 }
@@ -294,6 +303,7 @@ void* GuPageAllocator::Reallocate(void* p, size_t n)
     if (n <= kMaxRequest && page == m_pCurrent && carving + Footprint(old) == m_pCursor &&
         Footprint(n) - Footprint(old) <= size_t(m_pCurrentEnd - m_pCursor)) {
         m_pCursor += Footprint(n) - Footprint(old);
+        m_nServed += Footprint(n) - Footprint(old);
         SetPrefix(p, n);
         ++m_stats.inPlaceGrowths;
         return p;
@@ -355,6 +365,69 @@ GuPageAllocator::Statistics GuPageAllocator::GetStatistics()
 
 // ---- the registry and the string page allocators -------------------------------------------------
 
+namespace {
+
+// Guards the registry's list: conversion rings are registered by whichever
+// thread first needs one. Made once and never destroyed, so that a thread
+// ending during process exit still finds it.
+GuCriticalSection& RegistryLock()
+{
+    static GuCriticalSection* lock = new GuCriticalSection(true);
+    return *lock;
+}
+
+// The conversion rings that no thread holds. Never destroyed, for the same
+// reason as the lock.
+struct IdleRings {
+    GuCriticalSection lock;
+    GuListTempl<GuPageAllocator*> rings;
+};
+
+IdleRings& Idle()
+{
+    static IdleRings* idle = new IdleRings;
+    return *idle;
+}
+
+// Gives an ending thread's ring back, on that thread: the thread's results
+// end with it.
+void GiveRingBack(void* value)
+{
+    GuPageAllocator* ring = static_cast<GuPageAllocator*>(value);
+    ring->Clear(false);
+    IdleRings& idle = Idle();
+    GuCriticalSectionLock hold(&idle.lock);
+    idle.rings.AddTail(ring);
+}
+
+// Each thread's ring. (A C++ thread_local object's destructor is no use
+// here: with some runtimes it runs after the thread's other thread_local
+// values are gone.)
+duvuro::os::ThreadSlot* RingSlot()
+{
+    static duvuro::os::ThreadSlot* const slot = duvuro::os::ThreadSlotCreate(GiveRingBack);
+    return slot;
+}
+
+GuPageAllocator* TakeRing()
+{
+    {
+        IdleRings& idle = Idle();
+        GuCriticalSectionLock hold(&idle.lock);
+        if (auto* node = idle.rings.GetHead()) {
+            GuPageAllocator* ring = node->data;
+            idle.rings.RemoveAt(node);
+            return ring;
+        }
+    }
+    GuPageAllocator* ring = new GuPageAllocator(0x200000, true, true);
+    if (ring)
+        GuRegisterPageAllocator(ring);
+    return ring;
+}
+
+} // namespace
+
 GuPageAllocatorList* GuGetPageAllocatorRegistry()
 {
     static GuPageAllocatorList registry;
@@ -363,8 +436,10 @@ GuPageAllocatorList* GuGetPageAllocatorRegistry()
 
 void GuRegisterPageAllocator(GuPageAllocator* allocator)
 {
-    if (allocator)
-        GuGetPageAllocatorRegistry()->AddTail(allocator);
+    if (!allocator)
+        return;
+    GuCriticalSectionLock hold(&RegistryLock());
+    GuGetPageAllocatorRegistry()->AddTail(allocator);
 }
 
 GuPageAllocator* GuGetStringAllocator()
@@ -379,10 +454,22 @@ GuPageAllocator* GuGetStringAllocator()
 
 GuPageAllocator* GuGetStringConvAllocator()
 {
-    static GuPageAllocator allocator(0x200000, true, true);
-    static const bool registered = (GuRegisterPageAllocator(&allocator), true);
+    // Mended: one ring shared by every thread let one thread's requests
+    // overwrite or free another's result between its request and its use.
+    duvuro::os::ThreadSlot* slot = RingSlot();
+    if (GuPageAllocator* ring = static_cast<GuPageAllocator*>(duvuro::os::ThreadSlotGet(slot)))
+        return ring;
+    GuPageAllocator* ring = slot ? TakeRing() : nullptr;
+    if (ring && duvuro::os::ThreadSlotSet(slot, ring))
+        return ring;
+    if (ring)
+        GiveRingBack(ring);
+    // No slot or no memory for a ring of the thread's own: the threads so
+    // placed share one ring.
+    static GuPageAllocator shared(0x200000, true, true);
+    static const bool registered = (GuRegisterPageAllocator(&shared), true);
     (void)registered;
-    return &allocator;
+    return &shared;
 }
 
 namespace duvuro {
@@ -390,6 +477,7 @@ namespace detail {
 
 void ClearRegisteredPageAllocators()
 {
+    GuCriticalSectionLock hold(&RegistryLock());
     GuPageAllocatorList* registry = GuGetPageAllocatorRegistry();
     // Mended: the locks stay. Destroying the lock of a thread-safe allocator
     // here pulled it away from threads that were inside it or came later.

@@ -33,9 +33,11 @@ bool PageAllocatorHasLock(const GuPageAllocator& allocator);
 // Reallocate, Clear and GetBlockCount with its own GuCriticalSection;
 // otherwise one thread at a time may use it. In recycle (ring) mode a full
 // page is restarted from its beginning, so a carving stays intact only
-// until about one page of later requests has been served; a request larger
-// than a page gets a page of its own, which lasts until the next such
-// request.
+// until about one page of later requests has been served. A request larger
+// than a page gets a page of its own, which lasts as long: it is freed at
+// the first request after at least one page of later requests has been
+// served, so a ring whose users never release anything holds its page and
+// at most two large results.
 // Used in place, never copied.
 class DUVURO_API GuPageAllocator : public GuDynObject {
 public:
@@ -48,6 +50,7 @@ public:
         GuMemBlockStr* newer;  // toward the newest page
         unsigned char* data;   // the first data byte
         int32_t liveCount;     // carvings handed out from this page and not yet released
+        uint64_t servedMark;   // ring mode: the bytes the ring had served once this page's carving was made
     };
 
     // What the allocator has done since it was made.
@@ -86,6 +89,7 @@ public:
                 ++m_pCurrent->liveCount;
                 ++m_stats.allocations;
                 ++m_stats.fastAllocations;
+                m_nServed += need;
                 return carving + kPrefixBytes;
             }
         }
@@ -161,9 +165,9 @@ private:
     void MakeCurrent(GuMemBlockStr* page);
     // A page that emptied while not current: kept as the spare, or freed.
     void Retire(GuMemBlockStr* page);
-    // Ring mode: frees the pages made for requests larger than a page,
-    // except keep.
-    void ReleaseOversized(GuMemBlockStr* keep);
+    // Ring mode: frees the pages made for requests larger than a page once
+    // a page of later requests has been served, except keep.
+    void ReleaseWrapped(GuMemBlockStr* keep);
     // Ring mode: the newest page of the page size, or null.
     GuMemBlockStr* NewestRingPage() const;
 
@@ -180,12 +184,16 @@ private:
     GuMemBlockStr* m_pCurrent;
     GuMemBlockStr* m_pOldest;
     GuMemBlockStr* m_pNewest;
+    uint64_t m_nServed; // ring mode: bytes handed out, each carving's whole footprint
 };
 
 typedef GuTList<GuPageAllocator*, GuCRTAllocator> GuPageAllocatorList;
 
+extern "C" {
 // The process-wide list of page allocators that live until process exit
-// (made at first use, never null). Not locked.
+// (made at first use, never null). Registration and the shut-down's
+// clearing take one lock between them; a caller walking the list takes
+// none.
 DUVURO_API GuPageAllocatorList* GuGetPageAllocatorRegistry();
 // Appends an allocator (borrowed) to the registry; null is ignored, a
 // duplicate is not looked for.
@@ -194,9 +202,15 @@ DUVURO_API void GuRegisterPageAllocator(GuPageAllocator* allocator);
 // The string page allocator (1 MiB pages, not thread-safe, not recycling)
 // that serves string blocks while GuStringEnableAllocator is on.
 DUVURO_API GuPageAllocator* GuGetStringAllocator();
-// The string conversion ring (2 MiB pages, thread-safe, recycling): narrow
-// copies and scratch results that their users never free and use at once.
+// The calling thread's string conversion ring (2 MiB pages, thread-safe,
+// recycling): narrow copies and scratch results that their users never free
+// and use at once. Each thread converts through a ring of its own, so a
+// result stays valid until the same thread has asked for about one page
+// more, whatever other threads do meanwhile. A thread takes a ring at its
+// first request and gives it back, its pages freed, when it ends; rings are
+// made as needed, registered once each, and reused by later threads.
 DUVURO_API GuPageAllocator* GuGetStringConvAllocator();
+} // extern "C"
 
 namespace duvuro {
 namespace detail {

@@ -13,6 +13,7 @@
 #endif
 enum : int { GU_MAX_PATH = 260 };
 
+extern "C" {
 // ---- tests of the text ------------------------------------------------------------
 // length 0 takes the text's own length.
 DUVURO_API bool GuPathIsDriveNameW(const GWCHAR* path, int length = 0);
@@ -34,6 +35,8 @@ DUVURO_API const char* GuPathFindFileNameA(const char* path);
 // Null for a null or empty text.
 DUVURO_API const GWCHAR* GuPathFindNextComponentW(const GWCHAR* path);
 DUVURO_API const char* GuPathFindNextComponentA(const char* path);
+} // extern "C"
+// The same for a writable text, giving writable pointers.
 inline GWCHAR* GuPathFindExtensionW(GWCHAR* path)
 {
     return const_cast<GWCHAR*>(GuPathFindExtensionW(static_cast<const GWCHAR*>(path)));
@@ -59,6 +62,7 @@ inline char* GuPathFindNextComponentA(char* path)
     return const_cast<char*>(GuPathFindNextComponentA(static_cast<const char*>(path)));
 }
 
+extern "C" {
 // ---- in-place edits ---------------------------------------------------------------------
 // The new end; null for a null path or when length + 1 is 260 or more.
 DUVURO_API GWCHAR* GuPathAddSeparatorW(GWCHAR* path);
@@ -118,6 +122,7 @@ DUVURO_API bool GuPathDirectoryHasWriteAccessW(const GWCHAR* path);
 DUVURO_API bool GuPathDirectoryHasWriteAccessA(const char* path);
 DUVURO_API bool GuPathFileHasWriteAccessW(const GWCHAR* path);
 DUVURO_API bool GuPathFileHasWriteAccessA(const char* path);
+} // extern "C"
 
 namespace duvuro {
 namespace detail {

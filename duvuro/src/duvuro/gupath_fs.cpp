@@ -48,16 +48,15 @@ bool Widen(const char* text, std::u16string* out)
 // name lies in the current folder, 'C:f' in the drive's current folder.
 std::u16string FolderOf(const GWCHAR* path)
 {
-    std::u16string folder(path);
     const size_t root = GuPathIsDriveNameW(path) ? (IsSep(path[2]) ? 3 : 2) : (IsSep(path[0]) ? 1 : 0);
-    const size_t last = folder.find_last_of(u"\\/");
+    // Each result is made whole rather than cut down from a copy of the
+    // path: GCC 12 warns (-Wrestrict) on the copy's reassignment.
+    const size_t last = std::u16string(path).find_last_of(u"\\/");
     if (last != std::u16string::npos)
-        folder.resize(last < root ? root : last);
-    else if (root == 2)
-        folder.resize(2);
-    else
-        folder = u".";
-    return folder;
+        return std::u16string(path, last < root ? root : last);
+    if (root == 2)
+        return std::u16string(path, 2);
+    return std::u16string(u".");
 }
 
 bool ProbeFolder(const std::u16string& folder)

@@ -269,6 +269,11 @@ public:
     // took.
     bool IsMatchingFilter(const GWCHAR* filter, GuObjectArrayTempl<GuString>* captures = nullptr) const;
     bool IsMatchingFilter(const GWCHAR* filter, GuTemplateArray<GuString, GuCRTAllocator>* captures) const;
+    // No captures list: a null one names neither twin over the other.
+    bool IsMatchingFilter(const GWCHAR* filter, std::nullptr_t) const
+    {
+        return IsMatchingFilter(filter, static_cast<GuObjectArrayTempl<GuString>*>(nullptr));
+    }
 
     // ---- trimming --------------------------------------------------------------------------------
     // White space of the "C" locale: tab, LF, VT, FF, CR and space.
@@ -387,6 +392,7 @@ private:
     mutable GWCHAR* m_pchData;
 };
 
+extern "C" {
 // The process-wide empty texts; never written.
 DUVURO_API GWCHAR* GetGWCHARNil();  // preceded by a zero header
 DUVURO_API char* GetGACHARNil();    // the narrow copy of an empty string
@@ -397,15 +403,18 @@ DUVURO_API GWCHAR* GetGuCharNil();
 // when there are fewer fields. A zero sep makes the list one field.
 DUVURO_API bool GuExtractSubString(GuString& item, const GWCHAR* list, int index, GWCHAR sep);
 // Appends every non-empty field to out (not emptied first) and returns
-// out's count; 0, out untouched, for a null list or a zero sep.
+// out's count; 0, out untouched, for a null list or a zero sep. The form
+// over a GuObjectArrayTempl is the one exported by its plain name.
 DUVURO_API size_t GuDecomposeList(const GWCHAR* list, GWCHAR sep, GuObjectArrayTempl<GuString>& out);
-DUVURO_API size_t GuDecomposeList(const GWCHAR* list, GWCHAR sep, GuTemplateArray<GuString, GuCRTAllocator>& out);
 
 // The string-allocator switch (the low byte of on): while it is on, string
 // blocks come from the string page allocator (GuGetStringAllocator), else
 // from GuMemAlloc. Set it before the first string block exists and never
 // change it while one does; such strings must all live on one thread.
 DUVURO_API void GuStringEnableAllocator(int on);
+} // extern "C"
+
+DUVURO_API size_t GuDecomposeList(const GWCHAR* list, GWCHAR sep, GuTemplateArray<GuString, GuCRTAllocator>& out);
 
 // Ordinal comparison by unsigned 16-bit unit; a null text is unequal to
 // every string and orders after every string.

@@ -10,6 +10,7 @@
 
 #include "duvuro/gutypes.h"
 
+extern "C" {
 // The first index from start (clamped to 0..count) whose text equals text,
 // ordinally or ASCII case-blind; -1 when absent, for a null array or text,
 // or a negative count. Null entries are passed over.
@@ -64,5 +65,6 @@ DUVURO_API GWCHAR* GuStrnsetW(GWCHAR* text, int ch, size_t n);
 // Units (bytes) in reverse order, terminator in place.
 DUVURO_API char* GuStrrevA(char* text);
 DUVURO_API GWCHAR* GuStrrevW(GWCHAR* text);
+} // extern "C"
 
 #endif

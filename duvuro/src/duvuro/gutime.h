@@ -5,6 +5,7 @@
 #define DUVURO_GUTIME_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "duvuro/gutypes.h"
 
@@ -41,7 +42,7 @@ private:
     int32_t m_nTotalPaused;
     int32_t m_nTotalActive;
     bool m_bSuspended;
-    int32_t m_nNumber; // given to the constructor and kept
+    [[maybe_unused]] int32_t m_nNumber; // given to the constructor and kept; nothing reads it
 };
 
 // An accumulating timer: the seconds between each start and stop add up.
@@ -85,6 +86,35 @@ public:
     bool operator<=(const GuDate& other) const { return m_nDate <= other.m_nDate; }
     bool operator>(const GuDate& other) const { return m_nDate > other.m_nDate; }
     bool operator>=(const GuDate& other) const { return m_nDate >= other.m_nDate; }
+
+    // A date compared with a number of seconds of any integer type, either
+    // way round: the number is compared as a signed 64-bit value. Without
+    // these, d == -1 (the failure value) could mean both the member
+    // comparison and the built-in one through the conversion to long long.
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator==(const GuDate& a, T b) { return a.m_nDate == static_cast<long long>(b); }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator!=(const GuDate& a, T b) { return a.m_nDate != static_cast<long long>(b); }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator<(const GuDate& a, T b) { return a.m_nDate < static_cast<long long>(b); }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator<=(const GuDate& a, T b) { return a.m_nDate <= static_cast<long long>(b); }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator>(const GuDate& a, T b) { return a.m_nDate > static_cast<long long>(b); }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator>=(const GuDate& a, T b) { return a.m_nDate >= static_cast<long long>(b); }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator==(T a, const GuDate& b) { return static_cast<long long>(a) == b.m_nDate; }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator!=(T a, const GuDate& b) { return static_cast<long long>(a) != b.m_nDate; }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator<(T a, const GuDate& b) { return static_cast<long long>(a) < b.m_nDate; }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator<=(T a, const GuDate& b) { return static_cast<long long>(a) <= b.m_nDate; }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator>(T a, const GuDate& b) { return static_cast<long long>(a) > b.m_nDate; }
+    template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
+    friend bool operator>=(T a, const GuDate& b) { return static_cast<long long>(a) >= b.m_nDate; }
 
 private:
     int64_t m_nDate;

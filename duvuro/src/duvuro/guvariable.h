@@ -11,6 +11,7 @@
 
 class GuXmlDocument;
 
+extern "C" {
 // ---- setting --------------------------------------------------------------------------------
 // AddVariable on the current manager; false for a null name.
 DUVURO_API bool GuVariableSetValue(const GWCHAR* name, const GWCHAR* value, unsigned status);
@@ -63,5 +64,6 @@ DUVURO_API bool GuVariableExtractBoolean(const GWCHAR* text, bool defaultValue);
 // XML document model is linked in this build, so no document can be read
 // and every call does nothing, as for a null document.
 DUVURO_API void GuVariableLoadFromXml(GuXmlDocument* document);
+} // extern "C"
 
 #endif

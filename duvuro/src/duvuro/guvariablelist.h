@@ -16,6 +16,7 @@
 typedef bool (*GuVariableTraversePathCallbackW)(const GWCHAR* path, void* callerData);
 typedef bool (*GuVariableTraversePathCallbackA)(const char* path, void* callerData);
 
+extern "C" {
 // GuVariableManager::GetVariableWithFullPathName on the current manager.
 DUVURO_API const GWCHAR* GuVariableWithFullPathName(const GWCHAR* name, const GWCHAR* baseFolder);
 // GuVariableManager::AppendVariable: the variable becomes its previous
@@ -52,5 +53,6 @@ DUVURO_API int GuVariablePathIsIncluded(const GWCHAR* path, GWCHAR separator, co
 // (cut to room - 1 units); the units copied, or the full length without a
 // destination. Needs no application.
 DUVURO_API int GuVariableBuildPath(const GWCHAR* variable, const GWCHAR* subPath, GWCHAR* destination, int room);
+} // extern "C"
 
 #endif

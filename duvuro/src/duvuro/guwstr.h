@@ -8,6 +8,7 @@
 
 #include "duvuro/gutypes.h"
 
+extern "C" {
 // Length in units, terminator excluded; 0 for a null text.
 DUVURO_API size_t GuWcsLen(const GWCHAR* s);
 // Length, but at most max units are examined.
@@ -28,6 +29,7 @@ DUVURO_API const GWCHAR* GuWcsChr(const GWCHAR* s, GWCHAR c);
 DUVURO_API const GWCHAR* GuWcsRChr(const GWCHAR* s, GWCHAR c);
 // First occurrence of a text; an empty needle is found at the start.
 DUVURO_API const GWCHAR* GuWcsStr(const GWCHAR* hay, const GWCHAR* needle);
+} // extern "C"
 
 // Character classes and case of the "C" locale.
 inline GWCHAR GuWToLower(GWCHAR c) { return (c >= u'A' && c <= u'Z') ? GWCHAR(c + 32) : c; }

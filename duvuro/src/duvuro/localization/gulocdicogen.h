@@ -6,8 +6,10 @@
 
 #include "duvuro/gutypes.h"
 
+extern "C" {
 // Saves and drops every generated dictionary; called when the current
 // application terminates.
 DUVURO_API void GuLocDicoGenTerminate();
+} // extern "C"
 
 #endif

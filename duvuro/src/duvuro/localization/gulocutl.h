@@ -8,6 +8,7 @@
 
 #include "duvuro/gutypes.h"
 
+extern "C" {
 // The translation of text (an empty text for null), consulting the named
 // dictionary first when one is given; an untranslated text comes back as it
 // is. Results hold at most 2047 units.
@@ -34,6 +35,7 @@ DUVURO_API const char* GuLocalizeStringExVA(const char* dictionary, const char* 
 // less.
 DUVURO_API int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHAR* dictionary);
 DUVURO_API int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary);
+} // extern "C"
 
 namespace duvuro {
 namespace detail {

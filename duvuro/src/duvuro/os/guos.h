@@ -233,6 +233,42 @@ DUVURO_API bool ChildWait(ChildProcess* child, int* exitCode);
 // (POSIX: a later ChildStart or ChildClose reaps it once it has ended).
 DUVURO_API void ChildClose(ChildProcess* child);
 
+// ---- thread-local slots -----------------------------------------------------
+// One pointer per thread, null in each thread until it sets one. When a
+// thread that holds a value ends, the slot's cleanup is called with that
+// value on that thread, before the thread is gone (POSIX: not for the main
+// thread, whose end is the process's). Slots live as long as the process.
+struct ThreadSlot;
+typedef void (*ThreadSlotCleanup)(void* value);
+// Null when the system has no slot left.
+DUVURO_API ThreadSlot* ThreadSlotCreate(ThreadSlotCleanup cleanup);
+DUVURO_API void* ThreadSlotGet(ThreadSlot* slot);
+// False when the value cannot be stored.
+DUVURO_API bool ThreadSlotSet(ThreadSlot* slot, void* value);
+
+// ---- dynamic libraries ------------------------------------------------------
+// A loaded module as the system names it (an HMODULE; what dlopen gives);
+// null for none.
+typedef void* LibraryHandle;
+// Loads the library at an absolute path. Windows: LoadLibraryExW with
+// LOAD_WITH_ALTERED_SEARCH_PATH, so that what the library needs is looked
+// for beside it first; POSIX: dlopen, its symbols bound at once and kept to
+// itself. Null when it cannot be loaded (also for a null or empty path).
+DUVURO_API LibraryHandle LibraryLoad(const GWCHAR* path);
+// The running executable's own module, whose exports LibrarySymbol finds.
+// It is there for the whole run and is never closed.
+DUVURO_API LibraryHandle LibraryOfProgram();
+// The address of what the module exports under the name; null when it
+// exports no such name, and for a null module or name.
+DUVURO_API void* LibrarySymbol(LibraryHandle library, const char* name);
+// Releases a module that LibraryLoad gave; false for null, or when the
+// system refuses.
+DUVURO_API bool LibraryClose(LibraryHandle library);
+// The system's text for the calling thread's last failed load, look-up or
+// release above; false, with an empty text, when there has been none or the
+// system has no text for it.
+DUVURO_API bool LibraryErrorText(std::u16string* text);
+
 // ---- memory -----------------------------------------------------------------
 // Whether n bytes at p can be read, tested without a fault (IsBadReadPtr;
 // n = 0 is readable).

@@ -40,6 +40,7 @@ private:
     int32_t m_nLevel;
 };
 
+extern "C" {
 // Starts tracing on the current application's manager from a configuration
 // file, or from defaults without one. False: tracing stays off (always so in
 // this build, and without a current application or manager).
@@ -57,5 +58,6 @@ DUVURO_API bool GuVerboseSearchConfigPathName(const GWCHAR* fileName, GuString* 
 // configuration path). False when nothing was written: without a manager,
 // and always in this build, which has no configuration writer.
 DUVURO_API bool GuVerboseSaveConfiguration(const GWCHAR* path, bool setAsConfigPath);
+} // extern "C"
 
 #endif

@@ -11,6 +11,7 @@
 
 #include "duvuro/gutypes.h"
 
+extern "C" {
 // The global verbosity level (0 severe ... 6 debug2) while tracing runs;
 // -1 while it is off. Takes no lock.
 DUVURO_API int GuVerboseGetVerbosityLevel();
@@ -20,6 +21,7 @@ DUVURO_API bool GuVerboseSetLocation(const char* sourceFile, int line);
 // Formats the arguments and writes one trace line for the module; false
 // when nothing was written.
 DUVURO_API bool GuVerboseOutput(int module, const GWCHAR* format, ...);
+} // extern "C"
 
 // The library's module ids: 0 until tracing starts, then the ids under
 // which the modules were registered.
