@@ -127,7 +127,8 @@ bool GuVariableManager::AddValueToList(const GWCHAR* name, const GWCHAR* value, 
     if (!record)
         return AddVariable(name, value, status);
     const GuString text = AppendToList(record->value, value);
-    AssignAndNotify(record, text, status);
+    if (!AssignAndNotify(record, text, status))
+        return false;
     record->status |= GU_VARSTATUS_LIST;
     if (GuVerboseGetVerbosityLevel() >= 4 && MayTraceValues(record) && GuVerboseSetLocation(kThisFile, __LINE__))
         GuVerboseOutput(g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(record->name),
