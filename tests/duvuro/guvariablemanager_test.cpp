@@ -312,6 +312,22 @@ TEST(GuVariableManagerLookup, AliasesResolveToTheirTarget)
     EXPECT_EQ(N(m.GetVariable(u"CHAIN_A", false)), "0");
 }
 
+// An imported alias that is assigned hands its target over to the variable
+// the new value names; when that one is an imported alias too (two that name
+// each other), it takes the value like any variable, rather than handing over
+// again without end.
+TEST(GuVariableManagerLookup, ImportedAliasesNamingEachOther)
+{
+    const unsigned importedAlias = GU_VARSTATUS_IMPORTED | GU_VARSTATUS_ALIAS;
+    GuVariableManager m;
+    ASSERT_TRUE(m.AddVariable(u"LOOP_X", u"LOOP_Y", importedAlias));
+    ASSERT_TRUE(m.AddVariable(u"LOOP_Y", u"LOOP_X", importedAlias));
+    EXPECT_TRUE(m.AddVariable(u"LOOP_X", u"LOOP_X", 0));
+    EXPECT_EQ(m.GetVariablesList()->GetCount(), 2u);
+    m.GetVariable(u"LOOP_X", true);
+    m.GetVariable(u"LOOP_Y", true);
+}
+
 TEST(GuVariableManagerLookup, EnvironmentImportAndCase)
 {
     ScopedEnv env(u"DUVURO_T_IMPORTED", u"from env");

@@ -24,6 +24,10 @@ const char kThisFile[] = "duvuro/src/duvuro/guvariablemanager.cpp";
 bool s_importInProgress = false;
 bool s_aliasInProgress = false;
 bool s_realAliasInProgress = false;
+// An imported alias hands its target over one step at a time: inside a
+// handover the variable that receives it may be such an alias too, and
+// aliases naming each other would hand over without end.
+bool s_handoverInProgress = false;
 
 constexpr unsigned kAliasBits = GU_VARSTATUS_ALIAS | GU_VARSTATUS_HIDDENALIAS;
 constexpr unsigned kPathBits = GU_VARSTATUS_PATH | GU_VARSTATUS_PATH2;
@@ -746,11 +750,14 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
                                static_cast<const GWCHAR*>(record->expansion));
             return true;
         }
-        if ((record->status & kAliasBits) && (record->status & GU_VARSTATUS_IMPORTED) && hasValue) {
+        if ((record->status & kAliasBits) && (record->status & GU_VARSTATUS_IMPORTED) && hasValue &&
+            !s_handoverInProgress) {
             // An imported alias hands its target over to a variable named by
             // the new value and becomes an ordinary variable.
             GuString oldValue(record->value);
+            s_handoverInProgress = true;
             AddVariable(valueText, oldValue, record->status);
+            s_handoverInProgress = false;
             record->name = nameText;
             record->value = valueText;
             record->status = status;
