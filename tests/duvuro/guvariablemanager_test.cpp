@@ -569,7 +569,9 @@ TEST(GuVariableManagerCallbacks, NotifiedInOrderAndRemovedOnFalse)
     EXPECT_EQ(g_calls, "");
 }
 
-TEST(GuVariableManagerListings, PrivateAndImportedOnlyInRootMode)
+// Every variable but the private ones is listed, one imported from the
+// environment too, with its real value: masking is for text written out.
+TEST(GuVariableManagerListings, PrivateOnlyInRootMode)
 {
     ScopedEnv secret(u"DUVURO_T_SECRET", u"hunter2");
     GuVariableManager m;
@@ -592,7 +594,7 @@ TEST(GuVariableManagerListings, PrivateAndImportedOnlyInRootMode)
         GuMemFree(list);
         return s;
     };
-    EXPECT_EQ(names(), "PUBLIC_V=p;");
+    EXPECT_EQ(names(), "PUBLIC_V=p;DUVURO_T_SECRET=hunter2;");
     m.AddVariable(u"GU_ROOTMODE", u"1", 0);
     EXPECT_EQ(names(), "PUBLIC_V=p;PRIVATE_V=q;DUVURO_T_SECRET=hunter2;GU_ROOTMODE=1;");
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "duvuro/detail/gusecretmask.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupath.h"
@@ -71,15 +72,19 @@ public:
 
 } // namespace
 
-// A trace site that shows a record's values. The level test comes first, so
-// that with tracing off a trace costs nothing more; a value imported from the
-// environment may be a secret and reaches trace files only in root mode.
-#define GUVAR_TRACE_VALUES(level, record, ...)                                                                     \
+// A trace site that shows variables. The level test comes first, so that with
+// tracing off a trace costs nothing more; the arguments, values masked by
+// GUVAR_SHOWN, are only worked out for a trace that is written.
+#define GUVAR_TRACE(level, ...)                                                                                    \
     do {                                                                                                           \
-        if (GuVerboseGetVerbosityLevel() >= (level) && MayTraceValues(record) &&                                   \
-            GuVerboseSetLocation(kThisFile, __LINE__))                                                             \
+        if (GuVerboseGetVerbosityLevel() >= (level) && GuVerboseSetLocation(kThisFile, __LINE__))                  \
             GuVerboseOutput(g_VerboseModuleVariables, __VA_ARGS__);                                                \
     } while (0)
+
+// A variable's value as a trace shows it: masked by the library's one rule
+// for variables written out (a secret's value, a URL's password). The text
+// lives until the end of the trace call.
+#define GUVAR_SHOWN(name, value) static_cast<const GWCHAR*>(duvuro::detail::MaskedVariableValue((name), (value)))
 
 namespace {
 
@@ -545,11 +550,8 @@ int GuVariableManager::Expand(const GWCHAR* source, Output& out, const GWCHAR* s
         } else {
             if (*p == u';' && self && havePrevious && previousOutput == 0) {
                 // The separator after a self-reference whose previous value
-                // was empty. While an import assigns, the text is the
-                // environment's and is shown only in root mode.
-                if (GuVerboseGetVerbosityLevel() >= 5 && (!m_bSilent || RootMode()) &&
-                    GuVerboseSetLocation(kThisFile, __LINE__))
-                    GuVerboseOutput(g_VerboseModuleVariables, u"[EXPANDVAR] empty entry detected from %s\n", p);
+                // was empty; the rest of the value being assigned is shown.
+                GUVAR_TRACE(5, u"[EXPANDVAR] empty entry detected from %s\n", GUVAR_SHOWN(selfName, p));
             } else {
                 out.Put(*p);
             }
@@ -710,8 +712,8 @@ bool GuVariableManager::AssignAndNotify(tagGuEnvVarStr* record, const GWCHAR* va
 {
     if (!value) {
         if (!record->value.IsEmpty())
-            GUVAR_TRACE_VALUES(4, record, u"[EMPTYVAR] %s from %s\n", static_cast<const GWCHAR*>(record->name),
-                               static_cast<const GWCHAR*>(record->value));
+            GUVAR_TRACE(4, u"[EMPTYVAR] %s from %s\n", static_cast<const GWCHAR*>(record->name),
+                        GUVAR_SHOWN(record->name, record->value));
         record->value.Empty();
         record->expansion.Empty();
         return true;
@@ -745,9 +747,8 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     const bool created = record == nullptr;
     if (record) {
         if (status & GU_VARSTATUS_DEFAULT) {
-            GUVAR_TRACE_VALUES(4, record, u"[KEEPVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                               static_cast<const GWCHAR*>(record->value),
-                               static_cast<const GWCHAR*>(record->expansion));
+            GUVAR_TRACE(4, u"[KEEPVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                        GUVAR_SHOWN(nameText, record->value), GUVAR_SHOWN(nameText, record->expansion));
             return true;
         }
         if ((record->status & kAliasBits) && (record->status & GU_VARSTATUS_IMPORTED) && hasValue &&
@@ -762,9 +763,8 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
             record->value = valueText;
             record->status = status;
             record->expansion.Empty();
-            GUVAR_TRACE_VALUES(3, record, u"[ADDSYSVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                               static_cast<const GWCHAR*>(record->value),
-                               static_cast<const GWCHAR*>(record->expansion));
+            GUVAR_TRACE(3, u"[ADDSYSVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                        GUVAR_SHOWN(nameText, record->value), GUVAR_SHOWN(nameText, record->expansion));
         }
     } else {
         record = new (std::nothrow) tagGuEnvVarStr;
@@ -786,11 +786,11 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     }
     if (hasValue && !valueText.IsEmpty() && valueText != before) {
         if (created)
-            GUVAR_TRACE_VALUES(3, record, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText), given,
-                               static_cast<const GWCHAR*>(record->expansion));
+            GUVAR_TRACE(3, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                        GUVAR_SHOWN(nameText, given), GUVAR_SHOWN(nameText, record->expansion));
         else
-            GUVAR_TRACE_VALUES(3, record, u"[UPDATEVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText), given,
-                               static_cast<const GWCHAR*>(record->expansion));
+            GUVAR_TRACE(3, u"[UPDATEVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                        GUVAR_SHOWN(nameText, given), GUVAR_SHOWN(nameText, record->expansion));
     }
     return true;
 }
@@ -844,18 +844,14 @@ void GuVariableManager::OnVariableModification(tagGuEnvVarStr* record)
 
 bool GuVariableManager::RootMode() { return GuVariableExtractBoolean(GetVariable(u"GU_ROOTMODE", true), false); }
 
-bool GuVariableManager::MayTraceValues(const tagGuEnvVarStr* record)
-{
-    return !(record->status & GU_VARSTATUS_IMPORTED) || RootMode();
-}
-
 namespace {
 
-// Imported variables are kept out with the private ones: the environment
-// may hold secrets that a listing would carry into files.
+// Every variable that is not private, imported ones included, with its real
+// value: the listings hand values to their caller. Whoever writes them out
+// masks them (duvuro::detail::MaskedVariableValue).
 bool IsPublic(const tagGuEnvVarStr* record, bool rootMode)
 {
-    return rootMode || !(record->status & (GU_VARSTATUS_PRIVATE | GU_VARSTATUS_IMPORTED));
+    return rootMode || !(record->status & GU_VARSTATUS_PRIVATE);
 }
 
 } // namespace

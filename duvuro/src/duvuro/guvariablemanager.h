@@ -115,10 +115,12 @@ public:
     // The expanded value as a canonical backslash path, or null.
     const GWCHAR* GetExpandedPath(const GWCHAR* name);
 
-    // The variables that are neither private nor imported from the
-    // environment (all of them when GU_ROOTMODE reads true), in list order.
-    // The array comes from GuMemAlloc and is freed by the caller with
-    // GuMemFree; 0 and no array when there are none.
+    // The variables that are not private (all of them when GU_ROOTMODE
+    // reads true), imported ones included, with their real values, in list
+    // order. Text written out from them (a trace, a log) masks the values by
+    // the library's one rule for secrets. The array comes from GuMemAlloc
+    // and is freed by the caller with GuMemFree; 0 and no array when there
+    // are none.
     int GetPublicVariableList(GuEnvVariableStr** out);
     int GetPublicVariableArray(GuTemplateArray<GuVarDefStr, GuCRTAllocator>& out);
     VariableList* GetVariablesList() { return &m_variables; }
@@ -180,8 +182,6 @@ private:
     int Expand(const GWCHAR* source, Output& out, const GWCHAR* selfName, const GWCHAR* selfValue,
                bool failOnUnknown);
     bool RootMode();
-    // Whether a trace may show the record's values.
-    bool MayTraceValues(const tagGuEnvVarStr* record);
     void CopyFrom(const GuVariableManager& other);
 
     VariableList m_variables;
