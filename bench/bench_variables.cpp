@@ -1,5 +1,6 @@
 // Expansion of a text that refers to 50 variables: the variable manager
-// against glibc's wordexp (WRDE_NOCMD, the variables in the environment).
+// against glibc's wordexp (WRDE_NOCMD, the variables in the environment);
+// and the cost of values that name each other, which the limits bound.
 // Groups are named "<case>/duvuro" and "<case>/wordexp"; the program ends
 // with the time ratios.
 #include <benchmark/benchmark.h>
@@ -82,6 +83,27 @@ void WordExp(benchmark::State& state, bool braces)
     state.SetItemsProcessed(state.iterations() * kVariables);
 }
 
+// Values that name each other several times, assigned over and over: each
+// round would triple them, so the length limit soon refuses the assignment.
+// What one round costs once the values are at the limit (no peer: the
+// figure to watch is that it stays in milliseconds).
+void NamesEachOther(benchmark::State& state)
+{
+    const GWCHAR* const steps[][2] = {
+        {u"a", u"%A%;%A%%A%"}, {u"A", u"%A%%A%%A%"}, {u"P_1", u"%A%%A%%A%"}, {u"A", u"%P_1%%X%${A}"}};
+    GuVariableManager m;
+    for (int round = 0; round < 4; ++round)
+        for (const auto& step : steps)
+            m.AddVariable(step[0], step[1], 0);
+    for (auto _ : state) {
+        for (const auto& step : steps) {
+            benchmark::DoNotOptimize(m.AddVariable(step[0], step[1], 0));
+            benchmark::DoNotOptimize(m.GetVariable(step[0], true));
+        }
+    }
+}
+
+BENCHMARK(NamesEachOther)->Name("names_each_other/duvuro")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Duvuro, dollar, false)->Name("expand50_dollar/duvuro");
 BENCHMARK_CAPTURE(WordExp, dollar, false)->Name("expand50_dollar/wordexp");
 BENCHMARK_CAPTURE(Duvuro, braces, true)->Name("expand50_braces/duvuro");

@@ -6,6 +6,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
+# The library's internal headers are not part of the package.
+if(EXISTS ${WORK_DIR}/prefix/include/duvuro/detail)
+  message(FATAL_ERROR "internal headers were installed: ${WORK_DIR}/prefix/include/duvuro/detail")
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/consumer -B ${WORK_DIR}/build
   -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
   RESULT_VARIABLE rc)

@@ -483,6 +483,10 @@ void LoggerSessionHeader()
         logger->LogText(1, u"after the header");
         logger->SetOutputMode(GuLogger::OutputCallback);
         content = ostest::ReadFile(folder / u"drvapp%DATE%-%TIME%.log");
+        // An empty folder is the current one: the name alone.
+        logger->GenerateOutputFileName(u"");
+        CHECK(logger->GetOutputFilePath(path));
+        CHECK_TEXT(path, u"drvapp%DATE%-%TIME%.log");
         // No folder clears the path.
         logger->GenerateOutputFileName(nullptr);
         CHECK(!logger->GetOutputFilePath(path));

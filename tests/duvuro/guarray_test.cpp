@@ -324,8 +324,12 @@ TEST(GuArrayTempl, FreeExtraTable)
         EXPECT_EQ(rows[i].capacity, a.GetCapacity()) << "row " << i;
         EXPECT_EQ(rows[i].count, a.GetCount()) << "row " << i;
     }
-    GuArrayTempl<unsigned> none;
-    EXPECT_FALSE(none.FreeExtra(4));
+    // Without storage there is nothing to give back, whatever n.
+    for (size_t n : {size_t(0), size_t(4)}) {
+        GuArrayTempl<unsigned> none;
+        EXPECT_FALSE(none.FreeExtra(n)) << "n " << n;
+        EXPECT_EQ(0u, none.GetCapacity()) << "n " << n;
+    }
 }
 
 TEST(GuArrayTempl, CopyTakesCapacityCountAndLimits)

@@ -165,7 +165,9 @@ TEST(GuFileUtlSetPath, Joins)
         {uR"(C:\a)", false, uR"(..\b)", uR"(C:\b)"},
         {uR"(C:\a\)", true, u"b/c", uR"(C:\a\b\c)"},
         {uR"(..\logs)", false, u"x", uR"(..\logs\x)"},  // stays relative
-        {u"", false, u"x", u"x"},                      // joining to nothing adds no root
+        {u"", false, u"x", uR"(\x)"},                   // an empty path is the root of no drive
+        {u"", false, uR"(\x)", uR"(\x)"},                // ... and its separator is not doubled
+        {u"", false, u"/x", uR"(\x)"},
         {uR"(C:\a)", false, uR"(\)", uR"(C:\a)"},      // a single separator changes nothing
         {uR"(C:\a)", false, nullptr, uR"(C:\a)"},
         {uR"(C:\)", true, u"..", uR"(C:\)"},           // no canonical form: the path stays
@@ -301,6 +303,8 @@ TEST(GuFileUtlRelative, GetAbsolutePath)
         {uR"(a\b.txt)", uR"(C:\base)", false, uR"(C:\base\a\b.txt)"},
         {uR"(a\b.txt)", uR"(C:\base\)", false, uR"(C:\base\a\b.txt)"},  // one separator, not two
         {u"b.txt", uR"(C:\base\)", false, uR"(C:\base\b.txt)"},
+        {u"b.txt", uR"(\)", false, uR"(\b.txt)"},                     // two would make a UNC root
+        {u"b.txt", uR"(C:\)", false, uR"(C:\b.txt)"},
         {uR"(..\b.txt)", uR"(C:\base\sub)", false, uR"(C:\base\b.txt)"},
         {uR"(a\b.txt)", uR"(C:\base)", true, uR"(C:\base\a)"},
         {uR"(C:\abs.txt)", uR"(C:\base)", false, nullptr},
@@ -525,8 +529,12 @@ TEST(GuFileUtlDisk, RenameNeverReplaces)
     EXPECT_TRUE(GuFileUtl::Rename((tmp / u"c.txt").c_str(), false, (tmp / u"d.txt").c_str()));
     EXPECT_EQ(ReadFile(tmp / u"d.txt"), "a");
     ASSERT_TRUE(os::FolderCreate((tmp / u"dir").c_str()));
+    // A folder path ends with a separator; a relative new name lies beside
+    // the folder, not inside it (where no rename can move a folder).
     EXPECT_TRUE(GuFileUtl::Rename((tmp / u"dir").c_str(), true, u"dir2"));
     EXPECT_TRUE(GuPathDirectoryExistsW((tmp / u"dir2").c_str()));
+    EXPECT_TRUE(GuFileUtl((tmp / u"dir2").c_str(), true).RenameIn(u"dir3"));
+    EXPECT_TRUE(GuPathDirectoryExistsW((tmp / u"dir3").c_str()));
     EXPECT_FALSE(GuFileUtl::Rename(u"", false, u"x"));
 }
 

@@ -279,8 +279,10 @@ TEST(GuFormat, Integers)
         ROW("[%20p]", "[    000000001234ABCD]", reinterpret_cast<void*>(uintptr_t(0x1234abcd))),
         ROW("[%-18p|%020p]", "[00000000DEADBEEF  |    00000000DEADBEEF]",
             reinterpret_cast<void*>(uintptr_t(0xdeadbeef)), reinterpret_cast<void*>(uintptr_t(0xdeadbeef))),
-        ROW("%p|%#p", "0000000000000000|0X00000000000000FF", static_cast<void*>(nullptr),
-            reinterpret_cast<void*>(uintptr_t(0xff))),
+        // '#' adds 0X, but not to a null pointer (the Windows runtime's 16 zeros).
+        ROW("%p|%#p|%#p|[%#20p]", "0000000000000000|0X00000000000000FF|0000000000000000|[    0000000000000000]",
+            static_cast<void*>(nullptr), reinterpret_cast<void*>(uintptr_t(0xff)), static_cast<void*>(nullptr),
+            static_cast<void*>(nullptr)),
     };
     CheckBothWidths(rows);
 }
@@ -301,6 +303,8 @@ TEST(GuFormat, SizePrefixesReadTheirTypes)
         ROW("%jd|%ju", "-9223372036854775808|18446744073709551615", INTMAX_MIN, UINTMAX_MAX),
         ROW("%td|%tx", "-1|10", ptrdiff_t(-1), ptrdiff_t(16)),
         ROW("%Ld", "1099511627776", 1LL << 40),
+        // N (the near pointer of older runtimes) is skipped.
+        ROW("%Nd|%Nx|%Ns|%Nf", "5|ff|ab|1.500000", 5, 255, NATIVE("ab"), 1.5),
         ROW("%lf|%Lf|%Le", "1.500000|2.250000|inf", 1.5, 2.25L, 1e400L),
         // Integers and doubles come from different register classes; more of
         // each than the registers hold, interleaved with texts and a long double.
@@ -364,6 +368,8 @@ TEST(GuFormat, ExactFloatDigits)
             std::numeric_limits<double>::denorm_min(), DBL_MIN / 2, DBL_MIN),
         ROW("%.3f|%g", "0.000|4.94066e-324", std::numeric_limits<double>::denorm_min(),
             std::numeric_limits<double>::denorm_min()),
+        // A value exactly halfway goes to the even neighbour.
+        ROW("%.0f|%.0f|%.0f|%.1f|%.2e|%.1g", "0|2|4|0.2|1.12e+00|2", 0.5, 2.5, 3.5, 0.25, 1.125, 2.5),
     };
     CheckBothWidths(rows);
 
@@ -420,10 +426,12 @@ TEST(GuFormat, NarrowTextInWideFormat)
         WROW("%hs", u"a\u00E2\u0082", "a\xE2\x82"),
         WROW("%S", u"\u20AC", "\xE2\x82\xAC"),
         WROW("[%4hs|%-4hs|%04hs]", u"[   \u00E9|\u00E9   |000\u00E9]", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"),
-        // The precision bounds the bytes read and the units written; a
-        // sequence cut by it is not decoded.
-        WROW("[%.2hs|%.1hs|%.3hs]", u"[\u00E9||\u00E9x]", "\xC3\xA9x", "\xC3\xA9x", "\xC3\xA9x"),
-        WROW("[%.3hs|%.4hs]", u"[|\U0001F600]", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"),
+        // The precision counts whole bytes: a sequence cut by it is decoded
+        // byte by byte, as one cut by the terminator.
+        WROW("%.4hs|%.1hs|%.3hs", u"caf\u00E9|\u00E9|caf", "caf\xE9", "\xE9", "caf\xE9"),
+        WROW("[%.2hs|%.1hs|%.3hs]", u"[\u00E9|\u00C3|\u00E9x]", "\xC3\xA9x", "\xC3\xA9x", "\xC3\xA9x"),
+        WROW("[%.3hs|%.4hs]", u"[\u00F0\u009F\u0098|\U0001F600]", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"),
+        WROW("[%4.1hs|%-3.2hs]", u"[   \u00C3|\u00E2\u0082 ]", "\xC3\xA9", "\xE2\x82\xAC"),
         WROW("%hc|%C|%hc", u"\u00E9|\u00E9|A", 0xE9, 0xE9, 'A'),
         WROW("%hc|", u"\0|"sv, 0),
         WROW("%c|%lc|%wc", u"\u20AC|\u20AC|\u00E9", 0x20AC, 0x20AC, 0xE9),
@@ -474,6 +482,10 @@ TEST(GuFormat, LongConvertedTexts)
         // Bounded by bytes read: 100 bytes are 10 groups.
         EXPECT_EQ(GuFormatW(out, 1024, u"%.100hs", utf8.c_str()), 50);
         EXPECT_EQ(std::u16string(out), utf16.substr(0, 50));
+        // Beyond the first piece too, a sequence cut by the precision is
+        // decoded byte by byte.
+        EXPECT_EQ(GuFormatW(out, 1024, u"%.102hs", utf8.c_str()), 52);
+        EXPECT_EQ(std::u16string(out), utf16.substr(0, 50) + u"a\u00C3");
     }
     {
         char out[1024];
@@ -672,7 +684,7 @@ TEST(GuFormat, Estimate)
         EROW("%Fd%s%Ff%s", 16 + 1 + 2 + 16 + 1 + 1, 37, 1.0, NATIVE("ab"), 2.0, NATIVE("c")),
         // The walk stops where the formatter refuses the format.
         EROW("ab%k%s", 2 + 16, 18, NATIVE("abc")),
-        EROW("ab%Nd%s", 2 + 16, 18, 1, NATIVE("abc")),
+        EROW("%Nd|ab%Nd%s", 32 + 1 + 2 + 32 + 3, 70, 5, 1, NATIVE("abc")),
         EROW("ab%5%%s", 2 + 16 + 3, 21, NATIVE("abc")),
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -769,6 +781,7 @@ TEST(GuFormat, FormatsReadAlike)
         {"%d", "%d%*%", false},             // a star reads, even before a %
         {"%d", "%d%", false},               // a format cut inside a conversion
         {"%s%y", "%s%y", true},
+        {"%Nd", "%d", true},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(duvuro::detail::FormatsReadAlike(rows[i].a, rows[i].b), rows[i].alike) << "row " << i;

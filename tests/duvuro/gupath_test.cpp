@@ -357,8 +357,8 @@ TEST(GuPathCut, RemoveLastComponent)
     }
 }
 
-// The extension is the one GuPathFindExtensionW finds: a dot inside a folder
-// name is no extension.
+// The cut is at the last dot of the last component, a leading dot or one
+// before a space included; a dot inside a folder name is never cut.
 TEST(GuPathCut, RemoveFileExt)
 {
     struct Row {
@@ -370,8 +370,12 @@ TEST(GuPathCut, RemoveFileExt)
         {u"x.tar.gz", true, u"x.tar"},
         {uR"(dir.d\file)", false, uR"(dir.d\file)"},
         {uR"(C:\my.dir\)", false, uR"(C:\my.dir\)"},
-        {u".hidden", false, u".hidden"},
-        {u"a b.c d", false, u"a b.c d"},
+        {u".hidden", true, u""},
+        {u"a b.c d", true, u"a b"},
+        {uR"(d/.cfg)", true, uR"(d/)"},
+        {u"a.", true, u"a"},
+        {u"name", false, u"name"},
+        {u"", false, u""},
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -862,7 +866,9 @@ TEST(GuPathFileSystem, NamesInTheCurrentFolder)
     ASSERT_TRUE(os::CurrentFolder(&saved));
     ASSERT_TRUE(os::SetCurrentFolder(tmp.Path().c_str()));
     ASSERT_TRUE(WriteFile(tmp / u"here.txt", "x"));
-    // A bare name lies in the current folder.
+    // A bare name lies in the current folder; so does a missing one, whose
+    // folder answers the write test (cutting the name off would leave the
+    // name itself, no folder at all).
     EXPECT_TRUE(GuPathFileExistsW(u"here.txt"));
     EXPECT_TRUE(GuPathFileHasWriteAccessW(u"newfile.txt"));
     EXPECT_TRUE(GuPathDirectoryHasWriteAccessW(u"."));

@@ -204,3 +204,26 @@ TEST(GuStringFormatGrowth, WholeTextBeyondTheEstimate)
     big.Format(u"%.2f", 1e308);
     EXPECT_EQ(big.GetLength(), 309 + 3);
 }
+
+// A narrow format's bytes are decoded up to their terminator, so a sequence
+// that the text ends inside is decoded byte by byte; decoded by their count,
+// such a text would come out empty.
+TEST(GuStringFormatNarrow, DecodedUpToTheTerminator)
+{
+    struct Row {
+        const char* format;
+        const char* argument;
+        std::u16string expected;
+    } rows[] = {
+        {"%s", "caf\xC3\xA9", u"caf\u00E9"},
+        {"%s", "caf\xE9", u"caf\u00E9"},
+        {"%s", "a\xE2\x82", u"a\u00E2\u0082"},
+        {"%s!", "\xF0\x9F\x98", u"\u00F0\u009F\u0098!"},
+        {"[%.4s]", "caf\xC3\xA9", u"[caf\u00C3]"},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        GuString s;
+        s.Format(rows[i].format, rows[i].argument);
+        EXPECT_EQ(Text(s), rows[i].expected) << "row " << i;
+    }
+}

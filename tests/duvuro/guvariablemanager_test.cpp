@@ -169,6 +169,114 @@ TEST(GuVariableManagerExpansion, ValuesLongerThan4095Survive)
     EXPECT_EQ(m.ExpandVariable(u"<%BIG%>", nullptr, 0, nullptr, nullptr, false), 10004);
 }
 
+// An expansion may reach 32,767 units (the Windows limit of an environment
+// value); past that it fails as a whole, at whatever depth, and is never cut.
+TEST(GuVariableManagerExpansion, BoundedAt32767Units)
+{
+    const size_t kMax = 32767;
+    const std::u16string most(kMax, u'x');
+    const std::u16string half(20000, u'h');
+    GuVariableManager m;
+    // Stored before their references are known, so that only a read expands.
+    ASSERT_TRUE(m.AddVariable(u"OUTER", u"[%TWICE%]", 0));
+    ASSERT_TRUE(m.AddVariable(u"TWICE", u"%HALF%%HALF%", 0));
+    ASSERT_TRUE(m.AddVariable(u"HALF", half.c_str(), 0));
+    ASSERT_TRUE(m.AddVariable(u"MOST", most.c_str(), 0));
+    struct Row {
+        const GWCHAR* text;
+        int result; // 1 + the length, or -1
+    } rows[] = {
+        {u"%MOST%", int(kMax) + 1},
+        {u"%MOST%x", -1},
+        {u"%HALF%", 20001},
+        {u"%TWICE%", -1},
+        {u"<%OUTER%>", -1}, // the inner failure is not taken for an unknown name
+        {u"%TWICE%%DUVURO_T_UNKNOWN%", -1},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        std::u16string out(8, u'#');
+        EXPECT_EQ(m.ExpandVariable(rows[i].text, &out[0], 8, nullptr, nullptr, false), rows[i].result) << "row " << i;
+        EXPECT_EQ(N(out.c_str()), rows[i].result < 0 ? "" : std::string(7, rows[i].text[1] == u'M' ? 'x' : 'h'))
+            << "row " << i;
+    }
+    EXPECT_EQ(GuWcsLen(m.GetVariable(u"MOST", true)), kMax);
+    EXPECT_EQ(m.GetVariable(u"TWICE", true), nullptr);
+    EXPECT_EQ(m.GetVariable(u"OUTER", true), nullptr);
+    EXPECT_EQ(N(m.GetVariable(u"OUTER", false)), "[%TWICE%]");
+
+    // An assignment that would pass the limit is refused and loses nothing:
+    // the previous value stays, and a new name is not created.
+    EXPECT_FALSE(m.AddVariable(u"MOST", u"%MOST%y", 0));
+    EXPECT_EQ(GuWcsLen(m.GetVariable(u"MOST", false)), kMax);
+    EXPECT_FALSE(m.AddVariable(u"HALF", u"${HALF}${HALF}", 0));
+    EXPECT_EQ(GuWcsLen(m.GetVariable(u"HALF", false)), half.size());
+    EXPECT_FALSE(m.AddVariable(u"NEW_V", (most + u"y").c_str(), 0));
+    EXPECT_EQ(Record(m, u"NEW_V"), nullptr);
+    EXPECT_FALSE(m.AddValueToList(u"HALF", half.c_str(), 0));
+    EXPECT_EQ(GuWcsLen(m.GetVariable(u"HALF", false)), half.size());
+}
+
+// Values that name each other several times multiply at each assignment;
+// with the limit every step stays small work, and no value passes it.
+TEST(GuVariableManagerExpansion, NamesEachOtherManyTimes)
+{
+    const size_t kMax = 32767;
+    const GWCHAR* const steps[][2] = {
+        {u"a", u"%A%;%A%%A%"},
+        {u"A", u"%A%%A%%A%"},
+        {u"P_1", u"%A%%A%%A%"},
+        {u"A", u"%P_1%%X%${A}"},
+    };
+    GuVariableManager m;
+    int refused = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+            const GuString before(m.GetVariable(steps[i][0], false));
+            if (!m.AddVariable(steps[i][0], steps[i][1], 0)) {
+                ++refused;
+                EXPECT_EQ(before, GuString(m.GetVariable(steps[i][0], false))) << "round " << round << " step " << i;
+            }
+            for (auto* node = m.GetVariablesList()->GetHead(); node; node = node->next) {
+                const GWCHAR* expanded = m.GetVariable(node->data->name, true);
+                EXPECT_LE(node->data->value.GetLength(), int(kMax)) << "round " << round << " step " << i;
+                EXPECT_LE(expanded ? GuWcsLen(expanded) : 0, kMax) << "round " << round << " step " << i;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// A short text can make a great many lookups while its result stays small:
+// each of its references to a long chain of variables walks the whole chain.
+// An expansion resolves at most 32,767 references, nested ones included.
+TEST(GuVariableManagerExpansion, ReferencesResolvedAreBounded)
+{
+    auto chain = [](GuVariableManager& m, int fanOut, int levels) {
+        // V0 names V1 fanOut times, ..., the last V names C1, and C1 to C250
+        // each name the next; all stored before what they name is known.
+        for (int l = 0; l < levels; ++l) {
+            std::string v;
+            for (int k = 0; k < fanOut; ++k)
+                v += "%V" + std::to_string(l + 1) + "%";
+            m.AddVariable(vartest::W("V" + std::to_string(l)).c_str(), vartest::W(v).c_str(), 0);
+        }
+        m.AddVariable(vartest::W("V" + std::to_string(levels)).c_str(), u"%C1%", 0);
+        for (int c = 1; c < 250; ++c)
+            m.AddVariable(vartest::W("C" + std::to_string(c)).c_str(),
+                          vartest::W("%C" + std::to_string(c + 1) + "%").c_str(), 0);
+        m.AddVariable(u"C250", u"x", 0);
+    };
+    GuVariableManager few;
+    chain(few, 30, 1); // 30 walks of the chain: 7,530 references
+    EXPECT_EQ(N(few.GetVariable(u"V0", true)), std::string(30, 'x'));
+    GuVariableManager many;
+    chain(many, 30, 2); // 900 walks: 225,930 references
+    EXPECT_EQ(many.GetVariable(u"V0", true), nullptr);
+    EXPECT_EQ(many.ExpandVariable(u"%V0%", nullptr, 0, nullptr, nullptr, false), -1);
+    // The budget is per expansion: the next one starts afresh.
+    EXPECT_EQ(N(many.GetVariable(u"V1", true)), std::string(30, 'x'));
+}
+
 TEST(GuVariableManagerExpansion, SetFromItsOwnExpandedValue)
 {
     GuVariableManager m;
@@ -202,6 +310,22 @@ TEST(GuVariableManagerLookup, AliasesResolveToTheirTarget)
     // A chain A -> B -> C reads C.
     m.AddVariable(u"CHAIN_A", u"ALIAS_V", GU_VARSTATUS_ALIAS);
     EXPECT_EQ(N(m.GetVariable(u"CHAIN_A", false)), "0");
+}
+
+// An imported alias that is assigned hands its target over to the variable
+// the new value names; when that one is an imported alias too (two that name
+// each other), it takes the value like any variable, rather than handing over
+// again without end.
+TEST(GuVariableManagerLookup, ImportedAliasesNamingEachOther)
+{
+    const unsigned importedAlias = GU_VARSTATUS_IMPORTED | GU_VARSTATUS_ALIAS;
+    GuVariableManager m;
+    ASSERT_TRUE(m.AddVariable(u"LOOP_X", u"LOOP_Y", importedAlias));
+    ASSERT_TRUE(m.AddVariable(u"LOOP_Y", u"LOOP_X", importedAlias));
+    EXPECT_TRUE(m.AddVariable(u"LOOP_X", u"LOOP_X", 0));
+    EXPECT_EQ(m.GetVariablesList()->GetCount(), 2u);
+    m.GetVariable(u"LOOP_X", true);
+    m.GetVariable(u"LOOP_Y", true);
 }
 
 TEST(GuVariableManagerLookup, EnvironmentImportAndCase)
@@ -445,7 +569,9 @@ TEST(GuVariableManagerCallbacks, NotifiedInOrderAndRemovedOnFalse)
     EXPECT_EQ(g_calls, "");
 }
 
-TEST(GuVariableManagerListings, PrivateAndImportedOnlyInRootMode)
+// Every variable but the private ones is listed, one imported from the
+// environment too, with its real value: masking is for text written out.
+TEST(GuVariableManagerListings, PrivateOnlyInRootMode)
 {
     ScopedEnv secret(u"DUVURO_T_SECRET", u"hunter2");
     GuVariableManager m;
@@ -468,7 +594,7 @@ TEST(GuVariableManagerListings, PrivateAndImportedOnlyInRootMode)
         GuMemFree(list);
         return s;
     };
-    EXPECT_EQ(names(), "PUBLIC_V=p;");
+    EXPECT_EQ(names(), "PUBLIC_V=p;DUVURO_T_SECRET=hunter2;");
     m.AddVariable(u"GU_ROOTMODE", u"1", 0);
     EXPECT_EQ(names(), "PUBLIC_V=p;PRIVATE_V=q;DUVURO_T_SECRET=hunter2;GU_ROOTMODE=1;");
 

@@ -331,9 +331,12 @@ public:
         m_nCount = 0;
     }
 
-    // Gives back n slots of the capacity, 0 meaning all above the count.
+    // Gives back n slots of the capacity, 0 meaning all above the count;
+    // false when there is no storage or n is above the capacity.
     bool FreeExtra(size_t n = 0)
     {
+        if (m_nCapacity == 0)
+            return false;
         if (n == 0)
             n = m_nCapacity - m_nCount;
         if (n == m_nCapacity) {

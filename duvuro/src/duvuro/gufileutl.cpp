@@ -211,9 +211,9 @@ const GWCHAR* GuFileUtl::operator+=(const GWCHAR* text)
     if (!text || (IsSep(text[0]) && !text[1]))
         return m_strPath;
     std::u16string copy(m_strPath);
-    // An empty path gains no separator: joining to nothing must not make a
-    // relative text absolute.
-    if (!copy.empty() && !IsSep(copy.back()))
+    // An empty path is the root of no drive ('\x'); its separator is not
+    // doubled by one that begins the text, which would make a UNC root.
+    if (copy.empty() ? !IsSep(text[0]) : !IsSep(copy.back()))
         copy += u'\\';
     if (copy.size() + GuWcsLen(text) > size_t(GU_MAX_PATH))
         return m_strPath;

@@ -202,14 +202,14 @@ size_t ParseCount(const C*& f)
     return n;
 }
 
-// Whether c can begin a size prefix (I L h j l t w z): one mask test keeps
-// the common conversion without a prefix off the switch below.
+// Whether c can begin a size prefix (I L N h j l t w z): one mask test
+// keeps the common conversion without a prefix off the switch below.
 template <class C>
 inline bool StartsSize(C c)
 {
-    constexpr unsigned long long kMask = (1ull << ('I' - 'I')) | (1ull << ('L' - 'I')) | (1ull << ('h' - 'I')) |
-                                         (1ull << ('j' - 'I')) | (1ull << ('l' - 'I')) | (1ull << ('t' - 'I')) |
-                                         (1ull << ('w' - 'I')) | (1ull << ('z' - 'I'));
+    constexpr unsigned long long kMask = (1ull << ('I' - 'I')) | (1ull << ('L' - 'I')) | (1ull << ('N' - 'I')) |
+                                         (1ull << ('h' - 'I')) | (1ull << ('j' - 'I')) | (1ull << ('l' - 'I')) |
+                                         (1ull << ('t' - 'I')) | (1ull << ('w' - 'I')) | (1ull << ('z' - 'I'));
     const unsigned long long d = (unsigned long long)c - 'I';
     return d < 64 && ((kMask >> d) & 1);
 }
@@ -244,6 +244,11 @@ Size ParseSize(const C*& f)
     case C('L'):
         ++f;
         return Size::L;
+    case C('N'):
+        // The near-pointer prefix of older runtimes: skipped, it changes
+        // nothing that is read ("%Nd" is "%d").
+        ++f;
+        return Size::None;
     case C('z'):
         ++f;
         return Size::z;
@@ -353,7 +358,8 @@ void EmitInteger(Sink<C>& sink, const Field& field, char conv, unsigned long lon
             prefix[np++] = '+';
         else if (field.flags & kSpace)
             prefix[np++] = ' ';
-    } else if ((field.flags & kAlt) && (conv == 'p' || ((conv == 'x' || conv == 'X') && magnitude != 0))) {
+    } else if ((field.flags & kAlt) && (conv == 'p' || conv == 'x' || conv == 'X') && magnitude != 0) {
+        // As the Windows runtime: no prefix for a zero, a null pointer too.
         prefix[np++] = '0';
         prefix[np++] = C(conv == 'x' ? 'x' : 'X');
     }
@@ -578,7 +584,10 @@ struct WideToNarrow {
 // terminated. The work goes a chunk at a time through a small buffer, each
 // piece handed to emit; no character is split at the limit. A chunk that
 // meets the terminator converts it too, so a sequence cut by the terminator
-// is decoded byte by byte, as strings decode it.
+// is decoded byte by byte, as strings decode it; the read limit ends the
+// text the same way (a copy of the last chunk gets a terminator), so the
+// precision counts whole bytes: "%.4hs" of "caf\xE9" is "caf\u00E9", not
+// "caf" with a sequence taken for cut.
 template <class Conv, class Emit>
 size_t ConvertText(const typename Conv::From* s, size_t readLimit, size_t outLimit, Emit&& emit)
 {
@@ -593,13 +602,22 @@ size_t ConvertText(const typename Conv::From* s, size_t readLimit, size_t outLim
         const size_t want = readLeft < kChunk ? readLeft : kChunk;
         const size_t take = TextNLen(s, want);
         const bool last = take < want;
-        const typename Conv::From* src = s;
-        const typename Conv::From* srcEnd = s + take + (last ? 1 : 0);
+        const bool atLimit = !last && take == readLeft;
+        typename Conv::From tail[kChunk + 1];
+        const typename Conv::From* base = s;
+        if (atLimit) {
+            std::memcpy(tail, s, take * sizeof(tail[0]));
+            tail[take] = 0;
+            base = tail;
+        }
+        const bool ends = last || atLimit;
+        const typename Conv::From* src = base;
+        const typename Conv::From* srcEnd = base + take + (ends ? 1 : 0);
         const size_t room = remaining < kRoom ? remaining : kRoom;
         To* t = buf;
         const int r = Conv::Run(&src, srcEnd, &t, buf + room);
         const size_t written = size_t(t - buf);
-        if (last && src == srcEnd) {
+        if (ends && src == srcEnd) {
             // The terminator's own unit is the last one written.
             if (written > 1)
                 emit(buf, written - 1);
@@ -608,12 +626,13 @@ size_t ConvertText(const typename Conv::From* s, size_t readLimit, size_t outLim
         if (written)
             emit(buf, written);
         produced += written;
-        // Nothing read: a character cut by the read bound, one that does not
-        // fit the limit, or one that cannot be converted.
-        if (src == s)
+        // Nothing read: a character that does not fit the limit, or one that
+        // cannot be converted.
+        const size_t consumed = size_t(src - base);
+        if (consumed == 0)
             break;
-        readLeft -= size_t(src - s);
-        s = src;
+        readLeft -= consumed;
+        s += consumed;
         if (r == GuSourceIllegal || (r == GuTargetExhausted && room == remaining))
             break;
     }
@@ -776,7 +795,8 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
             EmitInteger(sink, field, char(conv), ReadUnsigned(ap, field.size), false);
             break;
         case C('p'): {
-            // Every digit of the address, upper case, with 0X only under '#'.
+            // Every digit of the address, upper case, with 0X only under '#'
+            // and not for a null pointer.
             const uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(*ap, void*));
             field.precision = int(2 * sizeof(void*));
             EmitInteger(sink, field, 'p', v, false);

@@ -3,21 +3,42 @@
 // on every platform:
 //   %s is wide in a wide format and narrow in a narrow one; %hs/%hc are
 //   always narrow, %ls/%lc/%ws/%wc always wide, %S/%C the opposite width;
-//   sizes h, hh, l, ll, I32, I64, I, z, j, t, L; flags - + space # 0; width
-//   and precision, with * (a negative * width left-justifies, a negative *
-//   precision is none); conversions d i u o x X e E f F g G a A c C s S p %.
-//   A null text prints "(null)" (cut by a precision); %p prints 16 upper-case
-//   hex digits; %n is refused. Narrow text in a wide format is decoded by the
-//   library's narrow rule, wide text in a narrow format by its 8-bit output
-//   rule; the precision of such a text bounds both the source units read and
-//   the target units written, and no character is split.
-//   Floating point: %e has at least two exponent digits; %a/%A write 13 hex
-//   digits unless a precision says otherwise ("0x1.8000000000000p+1");
-//   infinity and NaN print "inf"/"nan" ("INF"/"NAN" for E F G A), a NaN
-//   without sign, and both are padded with spaces under the '0' flag. L reads
-//   a long double and prints it at double precision. Under the '0' flag a
-//   text or character is padded with zeros, as the Windows runtime does.
-// Floating-point digits are exact and never depend on the C library's locale.
+//   sizes h, hh, l, ll, I32, I64, I, z, j, t, L, and N, which is skipped
+//   ("%Nd" is "%d"); flags - + space # 0; width and precision, with * (a
+//   negative * width left-justifies, a negative * precision is none);
+//   conversions d i u o x X e E f F g G a A c C s S p %. F is the fixed
+//   conversion in capitals, as in the current runtime, not the size prefix
+//   of older ones. A null text prints "(null)" (cut by a precision); %p
+//   prints 16 upper-case hex digits, with "0X" under '#' except for a null
+//   pointer. Text of the other width is converted; the precision of such a
+//   text bounds both the source units read and the target units written,
+//   and no character is split. %a/%A write 13 hex digits unless a precision
+//   says otherwise ("0x1.8000000000000p+1"); L reads a long double and
+//   prints it at double precision. Under the '0' flag a text or character
+//   is padded with zeros.
+// Where it differs from the Windows runtime on purpose:
+//   - %e, %E and %g in exponent form write at least two exponent digits
+//     ("1.000000e+00"), as the current runtime does; older runtimes wrote
+//     three.
+//   - Infinity and NaN print "inf"/"nan" ("INF"/"NAN" for E F G A), a NaN
+//     without sign or "(ind)", and under the '0' flag both are padded with
+//     spaces.
+//   - Floating-point digits are exact at every precision and never depend on
+//     the C library's locale; a value exactly halfway between two outputs is
+//     rounded to even ("%.0f" of 0.5 is "0", of 2.5 "2", "%.1f" of 0.25
+//     "0.2").
+//   - Narrow text in a wide format (%hs, %hc, %S) is decoded by the library's
+//     narrow rule, never by the ANSI code page: a legal UTF-8 sequence is its
+//     character, any other byte the character of the same value. The
+//     precision counts bytes, and a sequence cut by it, like one cut by the
+//     terminator, is decoded byte by byte ("%.1hs" of "\xC3\xA9" is
+//     "\u00C3"). Wide text in a narrow format is written by the library's
+//     8-bit output rule.
+//   - %n is refused (the format fails, see below); nothing is ever written
+//     through an argument.
+//   - A text longer than the room is cut, terminated, and the whole length
+//     returned (as snprintf does), where _snprintf/_snwprintf return -1 and
+//     leave the buffer unterminated.
 #ifndef DUVURO_GUFORMAT_H
 #define DUVURO_GUFORMAT_H
 

@@ -300,7 +300,9 @@ void GuLogger::ClearFile()
 void GuLogger::GenerateOutputFileName(const GWCHAR* folder)
 {
     CloseLogFile();
-    if (!folder || !folder[0]) {
+    // Only no folder at all clears the path; an empty one is the current
+    // folder, where the name alone lies.
+    if (!folder) {
         m_filePath.Empty();
         return;
     }

@@ -142,7 +142,8 @@ public:
     bool GetOutputFilePath(GuString& out) const;
     // The path becomes folder joined with the application's name (else
     // "DuvUroApp") and "%DATE%-%TIME%.log"; with the file bit set the file is
-    // opened and a session header written. No folder clears the path.
+    // opened and a session header written. A null folder clears the path; an
+    // empty one is the current folder (the name alone).
     void GenerateOutputFileName(const GWCHAR* folder);
     // Truncates the file; it stays open only when it was open before.
     void ClearFile();

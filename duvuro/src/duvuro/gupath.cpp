@@ -187,15 +187,23 @@ C* Normalize(C* path)
     return path + out;
 }
 
-// A cut at the extension found by FindExtension, never at a dot inside a
-// folder name ('dir.d\file' keeps its folder).
+// A cut at the last dot of the last component, wherever it lies in it
+// ('.hidden' becomes empty, 'a b.c d' becomes 'a b'), but never at a dot
+// inside a folder name: 'dir.d\file' keeps its folder, which a cut would turn
+// into the name of another place.
 template <class C>
 bool RemoveFileExt(C* path)
 {
     if (!path)
         return false;
-    C* dot = const_cast<C*>(FindExtension<C>(path));
-    if (dot == path || *dot != C('.'))
+    C* dot = nullptr;
+    for (C* p = path; *p; ++p) {
+        if (IsSep(*p))
+            dot = nullptr;
+        else if (*p == C('.'))
+            dot = p;
+    }
+    if (!dot)
         return false;
     *dot = 0;
     return true;

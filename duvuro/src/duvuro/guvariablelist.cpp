@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "duvuro/detail/gusecretmask.h"
 #include "duvuro/guconv.h"
 #include "duvuro/gufileutl.h"
 #include "duvuro/gumem.h"
@@ -127,11 +128,14 @@ bool GuVariableManager::AddValueToList(const GWCHAR* name, const GWCHAR* value, 
     if (!record)
         return AddVariable(name, value, status);
     const GuString text = AppendToList(record->value, value);
-    AssignAndNotify(record, text, status);
+    if (!AssignAndNotify(record, text, status))
+        return false;
     record->status |= GU_VARSTATUS_LIST;
-    if (GuVerboseGetVerbosityLevel() >= 4 && MayTraceValues(record) && GuVerboseSetLocation(kThisFile, __LINE__))
+    // Values reach the trace masked by the library's one rule for secrets.
+    if (GuVerboseGetVerbosityLevel() >= 4 && GuVerboseSetLocation(kThisFile, __LINE__))
         GuVerboseOutput(g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(record->name),
-                        static_cast<const GWCHAR*>(record->value), static_cast<const GWCHAR*>(record->expansion));
+                        static_cast<const GWCHAR*>(duvuro::detail::MaskedVariableValue(record->name, record->value)),
+                        static_cast<const GWCHAR*>(duvuro::detail::MaskedVariableValue(record->name, record->expansion)));
     return true;
 }
 

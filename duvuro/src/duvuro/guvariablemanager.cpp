@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "duvuro/detail/gusecretmask.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupath.h"
@@ -24,21 +25,66 @@ const char kThisFile[] = "duvuro/src/duvuro/guvariablemanager.cpp";
 bool s_importInProgress = false;
 bool s_aliasInProgress = false;
 bool s_realAliasInProgress = false;
+// An imported alias hands its target over one step at a time: inside a
+// handover the variable that receives it may be such an alias too, and
+// aliases naming each other would hand over without end.
+bool s_handoverInProgress = false;
 
 constexpr unsigned kAliasBits = GU_VARSTATUS_ALIAS | GU_VARSTATUS_HIDDENALIAS;
 constexpr unsigned kPathBits = GU_VARSTATUS_PATH | GU_VARSTATUS_PATH2;
 
+// The longest expansion, the Windows limit of an environment value. No real
+// value comes near it, but values that name each other several times
+// multiply at each assignment (four of them reach hundreds of thousands of
+// units, and a read then takes seconds); past the limit an expansion fails
+// as a whole instead of being cut.
+constexpr size_t kMaxExpansion = 32767;
+
+// The references one expansion may resolve, nested ones included. A length
+// limit alone does not bound the work: a reference to a long chain of
+// variables costs the whole chain each time, so a short text can make
+// millions of lookups while its result stays small. As many as the units an
+// expansion may hold; a real value resolves a few dozen.
+constexpr unsigned kMaxReferences = 32767;
+
+// GetExpandedVariable's answer for an expansion that failed (too long, too
+// much work, or memory ran out), as opposed to -1 for a value that is not
+// there.
+constexpr int kExpansionFailed = -2;
+
+// The nesting of expansions on this thread and the references resolved
+// since the outermost one began; parents and environment imports count into
+// the same budget.
+thread_local unsigned t_expansionDepth = 0;
+thread_local unsigned t_referencesResolved = 0;
+
+class ExpansionScope {
+public:
+    ExpansionScope()
+    {
+        if (t_expansionDepth++ == 0)
+            t_referencesResolved = 0;
+    }
+    ~ExpansionScope() { --t_expansionDepth; }
+    ExpansionScope(const ExpansionScope&) = delete;
+    ExpansionScope& operator=(const ExpansionScope&) = delete;
+};
+
 } // namespace
 
-// A trace site that shows a record's values. The level test comes first, so
-// that with tracing off a trace costs nothing more; a value imported from the
-// environment may be a secret and reaches trace files only in root mode.
-#define GUVAR_TRACE_VALUES(level, record, ...)                                                                     \
+// A trace site that shows variables. The level test comes first, so that with
+// tracing off a trace costs nothing more; the arguments, values masked by
+// GUVAR_SHOWN, are only worked out for a trace that is written.
+#define GUVAR_TRACE(level, ...)                                                                                    \
     do {                                                                                                           \
-        if (GuVerboseGetVerbosityLevel() >= (level) && MayTraceValues(record) &&                                   \
-            GuVerboseSetLocation(kThisFile, __LINE__))                                                             \
+        if (GuVerboseGetVerbosityLevel() >= (level) && GuVerboseSetLocation(kThisFile, __LINE__))                  \
             GuVerboseOutput(g_VerboseModuleVariables, __VA_ARGS__);                                                \
     } while (0)
+
+// A variable's value as a trace shows it: masked by the library's one rule
+// for variables written out (a secret's value, a URL's password). The text
+// lives until the end of the trace call.
+#define GUVAR_SHOWN(name, value) static_cast<const GWCHAR*>(duvuro::detail::MaskedVariableValue((name), (value)))
 
 namespace {
 
@@ -189,8 +235,8 @@ bool CanonicalJoined(const GuString& path, GuString* out)
 
 // ---- the expansion buffer -------------------------------------------------------------------
 
-// Grows without limit, so that no expanded value is ever cut; always
-// terminated.
+// Grows up to kMaxExpansion units, so that no expanded value is ever cut:
+// a longer one fails; always terminated.
 class GuVariableManager::Output {
 public:
     Output() { m_inline[0] = 0; }
@@ -202,6 +248,10 @@ public:
     {
         if (n == 0 || m_failed)
             return;
+        if (n > kMaxExpansion - m_length) {
+            m_failed = true;
+            return;
+        }
         if (m_length + n + 1 > m_capacity && !Grow(m_length + n + 1))
             return;
         GWCHAR* data = Data();
@@ -218,13 +268,11 @@ public:
 private:
     bool Grow(size_t need)
     {
-        if (need > size_t(INT_MAX)) {
-            m_failed = true;
-            return false;
-        }
         size_t capacity = m_capacity * 2;
         if (capacity < need)
             capacity = need;
+        if (capacity > kMaxExpansion + 1)
+            capacity = kMaxExpansion + 1;
         GWCHAR* block = static_cast<GWCHAR*>(GuMemRealloc(m_heap, capacity * sizeof(GWCHAR)));
         if (!block) {
             m_failed = true;
@@ -345,14 +393,14 @@ const GWCHAR* GuVariableManager::GetVariable(const GWCHAR* name, bool expand)
     return FetchVariable(name, GuWcsLen(name), expand);
 }
 
-const GWCHAR* GuVariableManager::FetchVariable(const GWCHAR* text, size_t length, bool expand)
+const GWCHAR* GuVariableManager::FetchVariable(const GWCHAR* text, size_t length, bool expand, bool* failed)
 {
     if (length == 0)
         return nullptr;
     NameText name(text, length);
     tagGuEnvVarStr* record = GetVariableData(name, 0);
     if (!record)
-        return m_pParent ? m_pParent->FetchVariable(name, length, expand) : nullptr;
+        return m_pParent ? m_pParent->FetchVariable(name, length, expand, failed) : nullptr;
     if (record->status & kAliasBits) {
         // The second link of a chain.
         GuString target(record->value);
@@ -370,8 +418,12 @@ const GWCHAR* GuVariableManager::FetchVariable(const GWCHAR* text, size_t length
         return nullptr;
     if (!expand)
         return record->value;
-    if (GetExpandedVariable(record) < 0)
+    const int expanded = GetExpandedVariable(record);
+    if (expanded < 0) {
+        if (failed && expanded == kExpansionFailed)
+            *failed = true;
         return nullptr;
+    }
     return record->expansion;
 }
 
@@ -464,6 +516,7 @@ int GuVariableManager::Expand(const GWCHAR* source, Output& out, const GWCHAR* s
 {
     if (!source)
         return -1;
+    ExpansionScope scope;
     const bool self = selfName && selfValue;
     bool havePrevious = false;
     size_t previousOutput = 0;
@@ -497,11 +550,8 @@ int GuVariableManager::Expand(const GWCHAR* source, Output& out, const GWCHAR* s
         } else {
             if (*p == u';' && self && havePrevious && previousOutput == 0) {
                 // The separator after a self-reference whose previous value
-                // was empty. While an import assigns, the text is the
-                // environment's and is shown only in root mode.
-                if (GuVerboseGetVerbosityLevel() >= 5 && (!m_bSilent || RootMode()) &&
-                    GuVerboseSetLocation(kThisFile, __LINE__))
-                    GuVerboseOutput(g_VerboseModuleVariables, u"[EXPANDVAR] empty entry detected from %s\n", p);
+                // was empty; the rest of the value being assigned is shown.
+                GUVAR_TRACE(5, u"[EXPANDVAR] empty entry detected from %s\n", GUVAR_SHOWN(selfName, p));
             } else {
                 out.Put(*p);
             }
@@ -514,7 +564,15 @@ int GuVariableManager::Expand(const GWCHAR* source, Output& out, const GWCHAR* s
             } else if (self && GuWcsNCmp(name, selfName, nameLength) == 0 && selfName[nameLength] == 0) {
                 out.Put(selfValue, GuWcsLen(selfValue));
             } else {
-                const GWCHAR* value = FetchVariable(name, nameLength, true);
+                // A value that could not be expanded ends this expansion too:
+                // taken as unknown, its reference would stay as written, and
+                // each outer reference would redo the failing work.
+                if (++t_referencesResolved > kMaxReferences)
+                    return -1;
+                bool failed = false;
+                const GWCHAR* value = FetchVariable(name, nameLength, true, &failed);
+                if (failed)
+                    return -1;
                 if (value)
                     out.Put(value, GuWcsLen(value));
                 else if (failOnUnknown)
@@ -575,7 +633,7 @@ duvuro::detail::WallClock duvuro::detail::SetWallClockForTests(WallClock clock)
     return previous;
 }
 
-bool GuVariableManager::ExpandStoredValue(tagGuEnvVarStr* record)
+bool GuVariableManager::ExpandStoredValue(tagGuEnvVarStr* record, bool* failed)
 {
     if (!HasReference(record->value)) {
         record->expansion = record->value;
@@ -584,13 +642,22 @@ bool GuVariableManager::ExpandStoredValue(tagGuEnvVarStr* record)
     // Copies: the guard entry must match what is removed, and the value may
     // be rewritten by what the expansion reads.
     GuString name(record->name);
-    if (IsFetched(name) || !AddFetchedVariable(name))
+    if (IsFetched(name))
         return false;
+    if (!AddFetchedVariable(name)) {
+        if (failed)
+            *failed = true;
+        return false;
+    }
     GuString source(record->value);
     Output out;
     const int result = Expand(source, out, nullptr, nullptr, false);
     RemoveFetchedVariable(name);
-    return result > 0 && SetText(record->expansion, out.Data(), out.Length());
+    if (result > 0 && SetText(record->expansion, out.Data(), out.Length()))
+        return true;
+    if (failed)
+        *failed = true;
+    return false;
 }
 
 int GuVariableManager::GetExpandedVariable(tagGuEnvVarStr* record)
@@ -602,8 +669,9 @@ int GuVariableManager::GetExpandedVariable(tagGuEnvVarStr* record)
         record->expansion = computed;
         return length;
     }
-    if (!ExpandStoredValue(record))
-        return -1;
+    bool failed = false;
+    if (!ExpandStoredValue(record, &failed))
+        return failed ? kExpansionFailed : -1;
     if (!record->expansion.IsEmpty() && (record->status & kPathBits)) {
         GWCHAR* text = record->expansion.GetUnicodeBuffer();
         for (GWCHAR* c = text; *c; ++c)
@@ -621,42 +689,47 @@ int GuVariableManager::GetExpandedVariable(tagGuEnvVarStr* record)
 
 // ---- assignment --------------------------------------------------------------------------------
 
-void GuVariableManager::AssignVariable(tagGuEnvVarStr* record, const GWCHAR* value)
+bool GuVariableManager::AssignVariable(tagGuEnvVarStr* record, const GWCHAR* value)
 {
     if (!value)
-        return;
+        return true;
     // The previous value is read from a copy: the expansion may read the
     // variable itself under another spelling and rewrite it.
     GuString selfName(record->name);
     GuString selfValue(record->value);
     Output out;
     const int result = Expand(value, out, selfName, selfValue, false);
-    if (result > 0 && SetText(record->expansion, out.Data(), out.Length()))
-        record->value = record->expansion;
-    else
-        record->value = value;
+    // An expansion that fails (too long, or out of memory) leaves the record
+    // as it was: stored as given, a value that names the variable itself
+    // would lose the previous value it stood for.
+    if (result <= 0 || !SetText(record->expansion, out.Data(), out.Length()))
+        return false;
+    record->value = record->expansion;
+    return true;
 }
 
-void GuVariableManager::AssignAndNotify(tagGuEnvVarStr* record, const GWCHAR* value, unsigned status)
+bool GuVariableManager::AssignAndNotify(tagGuEnvVarStr* record, const GWCHAR* value, unsigned status)
 {
     if (!value) {
         if (!record->value.IsEmpty())
-            GUVAR_TRACE_VALUES(4, record, u"[EMPTYVAR] %s from %s\n", static_cast<const GWCHAR*>(record->name),
-                               static_cast<const GWCHAR*>(record->value));
+            GUVAR_TRACE(4, u"[EMPTYVAR] %s from %s\n", static_cast<const GWCHAR*>(record->name),
+                        GUVAR_SHOWN(record->name, record->value));
         record->value.Empty();
         record->expansion.Empty();
-        return;
+        return true;
     }
     bool changed = false;
     if (GuWcsCmp(value, record->value) != 0) {
         GuString before(record->value);
-        AssignVariable(record, value);
+        if (!AssignVariable(record, value))
+            return false;
         changed = record->value != before;
     }
     if (!(status & GU_VARSTATUS_DEFAULT))
         record->status &= ~unsigned(GU_VARSTATUS_DEFAULT);
     if (changed && !m_bSilent)
         OnVariableModification(record);
+    return true;
 }
 
 bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, unsigned status)
@@ -674,23 +747,24 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     const bool created = record == nullptr;
     if (record) {
         if (status & GU_VARSTATUS_DEFAULT) {
-            GUVAR_TRACE_VALUES(4, record, u"[KEEPVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                               static_cast<const GWCHAR*>(record->value),
-                               static_cast<const GWCHAR*>(record->expansion));
+            GUVAR_TRACE(4, u"[KEEPVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                        GUVAR_SHOWN(nameText, record->value), GUVAR_SHOWN(nameText, record->expansion));
             return true;
         }
-        if ((record->status & kAliasBits) && (record->status & GU_VARSTATUS_IMPORTED) && hasValue) {
+        if ((record->status & kAliasBits) && (record->status & GU_VARSTATUS_IMPORTED) && hasValue &&
+            !s_handoverInProgress) {
             // An imported alias hands its target over to a variable named by
             // the new value and becomes an ordinary variable.
             GuString oldValue(record->value);
+            s_handoverInProgress = true;
             AddVariable(valueText, oldValue, record->status);
+            s_handoverInProgress = false;
             record->name = nameText;
             record->value = valueText;
             record->status = status;
             record->expansion.Empty();
-            GUVAR_TRACE_VALUES(3, record, u"[ADDSYSVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                               static_cast<const GWCHAR*>(record->value),
-                               static_cast<const GWCHAR*>(record->expansion));
+            GUVAR_TRACE(3, u"[ADDSYSVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                        GUVAR_SHOWN(nameText, record->value), GUVAR_SHOWN(nameText, record->expansion));
         }
     } else {
         record = new (std::nothrow) tagGuEnvVarStr;
@@ -704,14 +778,19 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
         }
     }
     const GuString before(record->value);
-    AssignAndNotify(record, given, 0);
+    if (!AssignAndNotify(record, given, 0)) {
+        // A value that cannot be stored leaves the manager as it was.
+        if (created && m_variables.Remove(record))
+            delete record;
+        return false;
+    }
     if (hasValue && !valueText.IsEmpty() && valueText != before) {
         if (created)
-            GUVAR_TRACE_VALUES(3, record, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText), given,
-                               static_cast<const GWCHAR*>(record->expansion));
+            GUVAR_TRACE(3, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                        GUVAR_SHOWN(nameText, given), GUVAR_SHOWN(nameText, record->expansion));
         else
-            GUVAR_TRACE_VALUES(3, record, u"[UPDATEVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText), given,
-                               static_cast<const GWCHAR*>(record->expansion));
+            GUVAR_TRACE(3, u"[UPDATEVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                        GUVAR_SHOWN(nameText, given), GUVAR_SHOWN(nameText, record->expansion));
     }
     return true;
 }
@@ -765,18 +844,14 @@ void GuVariableManager::OnVariableModification(tagGuEnvVarStr* record)
 
 bool GuVariableManager::RootMode() { return GuVariableExtractBoolean(GetVariable(u"GU_ROOTMODE", true), false); }
 
-bool GuVariableManager::MayTraceValues(const tagGuEnvVarStr* record)
-{
-    return !(record->status & GU_VARSTATUS_IMPORTED) || RootMode();
-}
-
 namespace {
 
-// Imported variables are kept out with the private ones: the environment
-// may hold secrets that a listing would carry into files.
+// Every variable that is not private, imported ones included, with its real
+// value: the listings hand values to their caller. Whoever writes them out
+// masks them (duvuro::detail::MaskedVariableValue).
 bool IsPublic(const tagGuEnvVarStr* record, bool rootMode)
 {
-    return rootMode || !(record->status & (GU_VARSTATUS_PRIVATE | GU_VARSTATUS_IMPORTED));
+    return rootMode || !(record->status & GU_VARSTATUS_PRIVATE);
 }
 
 } // namespace

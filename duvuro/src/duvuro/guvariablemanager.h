@@ -66,10 +66,10 @@ DUVURO_API GuVariableManager* CurrentVariableManager();
 DUVURO_API void SetVariableManagerForTesting(GuVariableManager* manager);
 DUVURO_API GuVariableManager* GetVariableManagerForTesting();
 
-// The expansion of source with no limit on its length into out; the result
-// is that of GuVariableManager::ExpandVariable (1 + the length, 0 for an
-// unknown reference under failOnUnknown, -1 for a null source or when
-// memory runs out).
+// The whole expansion of source (never cut) into out; the result is that of
+// GuVariableManager::ExpandVariable (1 + the length, 0 for an unknown
+// reference under failOnUnknown, -1 for a null source, an expansion longer
+// than 32,767 units or when memory runs out).
 DUVURO_API int ExpandVariableText(GuVariableManager& manager, const GWCHAR* source, GuString& out,
                                   const GWCHAR* selfName, const GWCHAR* selfValue, bool failOnUnknown);
 
@@ -97,7 +97,9 @@ public:
     void Terminate();
 
     // Creates or assigns. A null name gives false; a null value empties the
-    // variable. With GU_VARSTATUS_DEFAULT an existing value is kept.
+    // variable. With GU_VARSTATUS_DEFAULT an existing value is kept. A value
+    // whose expansion would pass 32,767 units (the Windows limit of an
+    // environment value) is refused: false, the manager unchanged.
     bool AddVariable(const GWCHAR* name, const GWCHAR* value, unsigned status);
     // The stored or expanded value; null for an unknown or empty variable.
     // The text lives in the record until its next read or assignment.
@@ -113,10 +115,12 @@ public:
     // The expanded value as a canonical backslash path, or null.
     const GWCHAR* GetExpandedPath(const GWCHAR* name);
 
-    // The variables that are neither private nor imported from the
-    // environment (all of them when GU_ROOTMODE reads true), in list order.
-    // The array comes from GuMemAlloc and is freed by the caller with
-    // GuMemFree; 0 and no array when there are none.
+    // The variables that are not private (all of them when GU_ROOTMODE
+    // reads true), imported ones included, with their real values, in list
+    // order. Text written out from them (a trace, a log) masks the values by
+    // the library's one rule for secrets. The array comes from GuMemAlloc
+    // and is freed by the caller with GuMemFree; 0 and no array when there
+    // are none.
     int GetPublicVariableList(GuEnvVariableStr** out);
     int GetPublicVariableArray(GuTemplateArray<GuVarDefStr, GuCRTAllocator>& out);
     VariableList* GetVariablesList() { return &m_variables; }
@@ -129,8 +133,10 @@ public:
 
     // Expands source into destination (room units, terminator included; a
     // room of 0 or less writes nothing). Returns 1 + the full length of the
-    // expansion, cut or not; -1 for a null source; 0 when failOnUnknown and
-    // a reference cannot be resolved. A reference to selfName (exact case)
+    // expansion, cut or not; -1 for a null source and for an expansion that
+    // fails (longer than 32,767 units at any level, or out of memory), with
+    // destination emptied; 0 when failOnUnknown and a reference cannot be
+    // resolved. A reference to selfName (exact case)
     // becomes selfValue; both or neither are used.
     int ExpandVariable(const GWCHAR* source, GWCHAR* destination, int room, const GWCHAR* selfName,
                        const GWCHAR* selfValue, bool failOnUnknown);
@@ -149,8 +155,9 @@ protected:
     // Record lookup: aliases resolved one step, the environment imported
     // for a name the manager lacks.
     tagGuEnvVarStr* GetVariableData(const GWCHAR* name, unsigned status);
-    void AssignAndNotify(tagGuEnvVarStr* record, const GWCHAR* value, unsigned status);
-    void AssignVariable(tagGuEnvVarStr* record, const GWCHAR* value);
+    // False, the record unchanged, when the value's expansion fails.
+    bool AssignAndNotify(tagGuEnvVarStr* record, const GWCHAR* value, unsigned status);
+    bool AssignVariable(tagGuEnvVarStr* record, const GWCHAR* value);
     virtual void OnVariableModification(tagGuEnvVarStr* record);
 
 private:
@@ -160,21 +167,21 @@ private:
 
     // The first record of that name in this manager, or null.
     tagGuEnvVarStr* FindRecord(const GWCHAR* name, size_t length) const;
-    // Value lookup in this manager and its parents.
-    const GWCHAR* FetchVariable(const GWCHAR* name, size_t length, bool expand);
+    // Value lookup in this manager and its parents; *failed is set when the
+    // value is there but its expansion failed.
+    const GWCHAR* FetchVariable(const GWCHAR* name, size_t length, bool expand, bool* failed = nullptr);
     bool AddFetchedVariable(const GuString& name);
     void RemoveFetchedVariable(const GuString& name);
     bool IsFetched(const GuString& name) const;
     // Recomputes the record's expansion; its length, or -1.
     int GetExpandedVariable(tagGuEnvVarStr* record);
     // Stored value expanded into the expansion, without the computed names
-    // and the path form; false on a cycle or exhaustion.
-    bool ExpandStoredValue(tagGuEnvVarStr* record);
+    // and the path form; false on a cycle, and with *failed set when the
+    // expansion failed (too long, or memory ran out).
+    bool ExpandStoredValue(tagGuEnvVarStr* record, bool* failed = nullptr);
     int Expand(const GWCHAR* source, Output& out, const GWCHAR* selfName, const GWCHAR* selfValue,
                bool failOnUnknown);
     bool RootMode();
-    // Whether a trace may show the record's values.
-    bool MayTraceValues(const tagGuEnvVarStr* record);
     void CopyFrom(const GuVariableManager& other);
 
     VariableList m_variables;
