@@ -169,6 +169,30 @@ TEST(LogFolder, PercentSignsInThePathReachTheConsoleUnchanged)
     EXPECT_TRUE(EndsWith(r.log, closing));
 }
 
+// A folder name is bytes on POSIX: one that is not UTF-8 is still the
+// folder the log is written to, not a reason to fall back to the Desktop.
+// Shown in the closing line, the stray byte is U+FFFD.
+TEST(LogFolder, CurrentFolderNamedInBytesThatAreNotUtf8)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16";
+#else
+    Sandbox box;
+    const qtest::fs::path folder = box.root() / "a\xE9" "b";
+    qtest::fs::create_directory(folder);
+    const RunResult r = box.RunIn(folder, {"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_FALSE(qtest::fs::exists(box.desktop() / "quorvane.log"));
+    EXPECT_EQ(r.log.compare(0, ReportHead().size(), ReportHead()), 0);
+    const std::string closing =
+        "Collected information are available in " + qtest::LibraryForm(box.root()) + "\\a\xEF\xBF\xBD" "b\\quorvane.log\n";
+    EXPECT_TRUE(EndsWith(r.console, closing));
+    EXPECT_TRUE(EndsWith(r.log, closing));
+#endif
+}
+
 TEST(LogFolder, NoWritableFolderLeavesTheConsoleOnly)
 {
 #ifdef _WIN32

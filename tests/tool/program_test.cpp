@@ -99,6 +99,26 @@ TEST(SystemCheck, NonZeroExitOfTheScriptIsNoFailure)
     EXPECT_EQ(r.log.find("failed to execute"), std::string::npos);
 }
 
+// The program's own folder comes from its path, whose bytes need not be
+// UTF-8 on POSIX: the script beside it is still found.
+TEST(SystemCheck, ScriptBesideAProgramInAFolderNamedInBytesThatAreNotUtf8)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16";
+#else
+    Sandbox box;
+    const qtest::fs::path bin = box.root() / "bin\xE9";
+    qtest::fs::create_directory(bin);
+    const qtest::fs::path program = bin / qtest::BuiltProgram().filename();
+    qtest::fs::copy_file(qtest::BuiltProgram(), program);
+    qtest::WriteBytes(bin / qtest::kScriptName, "echo found-beside-the-program\n");
+    const RunResult r = box.RunProgram(program, box.work(), {"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(CapturedPart(r.log), "found-beside-the-program\n");
+#endif
+}
+
 TEST(SystemCheck, ScriptThatCannotStartIsReported)
 {
 #ifdef _WIN32

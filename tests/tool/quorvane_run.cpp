@@ -10,6 +10,9 @@
 
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#ifndef _WIN32
+#include "duvuro/os/posix/posix_utf8.h"
+#endif
 
 #ifndef QUORVANE_PROGRAM
 #error "QUORVANE_PROGRAM names the built program"
@@ -129,13 +132,13 @@ RunResult Sandbox::RunIn(const fs::path& cwd, const std::vector<std::string>& ar
 RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args)
 {
     RunResult result;
-    std::u16string line = u"\"" + program.u16string() + u"\"";
+    std::u16string line = u"\"" + LayerText(program) + u"\"";
     for (const std::string& a : args)
         line += u" \"" + ostest::Widen(a) + u"\"";
 
     // The child starts in the current folder of this process.
     const fs::path before = fs::current_path();
-    if (!os::SetCurrentFolder(cwd.u16string().c_str()))
+    if (!os::SetCurrentFolder(LayerText(cwd).c_str()))
         return result;
     os::ChildProcess* child = os::ChildStart(line.c_str(), 0);
     fs::current_path(before);
@@ -164,6 +167,15 @@ fs::path BuiltProgram()
         return fs::path("Z:" + built).make_preferred();
 #endif
     return fs::path(built);
+}
+
+std::u16string LayerText(const fs::path& p)
+{
+#ifdef _WIN32
+    return p.u16string();
+#else
+    return os::detail::FromSystemText(p.native());
+#endif
 }
 
 std::string LibraryForm(const fs::path& p)

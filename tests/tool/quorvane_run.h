@@ -72,6 +72,10 @@ private:
 // reaches through drive Z:.
 fs::path BuiltProgram();
 
+// A path as the operating-system layer takes it; on POSIX the name's bytes
+// need not be UTF-8.
+std::u16string LayerText(const fs::path& p);
+
 // A path as the library shows it ('\' separators).
 std::string LibraryForm(const fs::path& p);
 

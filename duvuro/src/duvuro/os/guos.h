@@ -4,7 +4,11 @@
 // Texts cross this boundary as UTF-16 (GWCHAR). Paths cross in the
 // library's own form, UTF-16 with '\\' separators: the POSIX side turns them
 // into UTF-8 with '/' on the way in, and what the system returns back into
-// the library's form ("/tmp/x" comes back as "\\tmp\\x").
+// the library's form ("/tmp/x" comes back as "\\tmp\\x"). POSIX names are
+// bytes: one that is not UTF-8 crosses with each stray byte as U+DC00 + byte
+// and goes back as the same bytes, so every name a folder lists can be
+// opened, tested and removed; a text holding another lone surrogate names
+// no file (EILSEQ).
 // Operations on paths that fail leave errno set to the reason (ENOENT,
 // EEXIST, EACCES, ...), on Windows too.
 #ifndef DUVURO_OS_GUOS_H

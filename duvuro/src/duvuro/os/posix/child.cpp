@@ -29,8 +29,8 @@ struct ChildProcess {
 
 namespace {
 
-using detail::ToSystemPath;
-using detail::ToUtf8;
+using detail::SystemPath;
+using detail::ToSystemText;
 
 bool Blank(GWCHAR c) { return c == u' ' || c == u'\t'; }
 
@@ -169,10 +169,12 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
     }
     // Everything the child needs is made before fork: the child of a
     // threaded process may not allocate.
-    std::string program = ToSystemPath(words[0]);
+    std::string program;
+    if (!SystemPath(words[0].c_str(), &program))
+        return nullptr;
     std::vector<std::string> args{program};
     for (size_t i = 1; i < words.size(); ++i)
-        args.push_back(ToUtf8(words[i]));
+        args.push_back(ToSystemText(words[i]));
     std::string shell = "/bin/sh";
     std::vector<char*> direct, viaShell{&shell[0]};
     for (std::string& a : args) {
