@@ -84,7 +84,9 @@ bool CApp::OnInitialize(const GWCHAR* configPath)
             desktop.clear();
         folder.SetPath(desktop.c_str(), true);
     }
-    m_output.CreateLogFile(GuFileUtl::BuildPath(folder.GetPathName(), kLogFileName));
+    // A call without a path argument only shows the usage: it must not
+    // destroy the report of an earlier run, which its lines are appended to.
+    m_output.CreateLogFile(GuFileUtl::BuildPath(folder.GetPathName(), kLogFileName), m_arguments.IsEmpty());
     return true;
 }
 

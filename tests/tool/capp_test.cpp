@@ -61,6 +61,7 @@ const OptionRow kOptionRows[] = {
     {"PosixlyCorrectStopsAtPath", {"PATH", "--help"}, true, Outcome::Report},
     {"PosixlyCorrectHelpFirst", {"--help", "PATH"}, true, Outcome::Help},
     {"DashXAlone", {"-x"}, false, Outcome::Usage},
+    {"UnknownLongOptionAlone", {"--bogus"}, false, Outcome::Usage},
     {"DoubleDashThenDashX", {"--", "-x"}, false, Outcome::Report},
     {"ConfigFileArgumentIsAPath", {"-configfile", "settings.xml"}, false, Outcome::Report},
     {"ConfigFileAlone", {"-configfile"}, false, Outcome::Usage},
@@ -109,6 +110,37 @@ TEST_P(OptionTable, ExitCodeConsoleAndLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, OptionTable, testing::ValuesIn(kOptionRows),
+                         [](const testing::TestParamInfo<OptionRow>& info) { return std::string(info.param.name); });
+
+// A mistaken call (no path argument) still shows the usage, but the report
+// of an earlier run stays whole: the usage lines are appended to it.
+class EarlierReport : public testing::TestWithParam<OptionRow> {};
+
+std::vector<OptionRow> RowsWithoutReport()
+{
+    std::vector<OptionRow> rows;
+    for (const OptionRow& row : kOptionRows)
+        if (row.outcome != Outcome::Report)
+            rows.push_back(row);
+    return rows;
+}
+
+TEST_P(EarlierReport, MistakenCallKeepsIt)
+{
+    const OptionRow& row = GetParam();
+    Sandbox box;
+    if (row.posixlyCorrect)
+        box.SetEnv("POSIXLY_CORRECT", "1");
+    const std::string earlier = "an earlier report\nits last line, without a line end";
+    qtest::WriteBytes(box.work() / "quorvane.log", earlier);
+    const RunResult r = box.Run(row.args);
+    SCOPED_TRACE(std::string("row ") + row.name + "\nconsole:\n" + r.console);
+    EXPECT_EQ(r.console, qtest::HelpLines());
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_EQ(r.log, row.outcome == Outcome::Usage ? earlier + qtest::HelpLines() : earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, EarlierReport, testing::ValuesIn(RowsWithoutReport()),
                          [](const testing::TestParamInfo<OptionRow>& info) { return std::string(info.param.name); });
 
 // A folder in which nobody, root included, can create a file.
