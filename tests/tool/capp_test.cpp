@@ -27,11 +27,6 @@ struct OptionRow {
     Outcome outcome;
 };
 
-std::string ReportHead()
-{
-    return std::string(qtest::kTitle) + qtest::kNotice + "\n" + qtest::kClientConfiguration +
-           "Computer name       : " + qtest::ComputerName() + "\n\n\n";
-}
 
 std::string ClosingLine(const qtest::fs::path& log)
 {
@@ -98,7 +93,7 @@ TEST_P(OptionTable, ExitCodeConsoleAndLog)
         break;
     case Outcome::Report:
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.console.compare(0, ReportHead().size(), ReportHead()), 0);
+        EXPECT_EQ(r.console.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
         EXPECT_TRUE(EndsWith(r.console, ClosingLine(box.work() / "quorvane.log")));
         ASSERT_TRUE(r.hasLog);
         // Every line went to both; none came from a script.
@@ -180,7 +175,7 @@ TEST(LogFolder, UnwritableCurrentFolderPutsTheLogOnTheDesktop)
     const std::string log = qtest::ReadBytes(desktopLog);
     qtest::fs::remove(desktopLog, ec);
     EXPECT_TRUE(EndsWith(r.console, ClosingLine(desktopLog)));
-    EXPECT_EQ(log.compare(0, ReportHead().size(), ReportHead()), 0);
+    EXPECT_EQ(log.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
     EXPECT_TRUE(EndsWith(log, ClosingLine(desktopLog)));
 }
 
@@ -217,7 +212,7 @@ TEST(LogFolder, CurrentFolderNamedInBytesThatAreNotUtf8)
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_TRUE(r.hasLog);
     EXPECT_FALSE(qtest::fs::exists(box.desktop() / "quorvane.log"));
-    EXPECT_EQ(r.log.compare(0, ReportHead().size(), ReportHead()), 0);
+    EXPECT_EQ(r.log.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
     const std::string closing =
         "Collected information are available in " + qtest::LibraryForm(box.root()) + "\\a\xEF\xBF\xBD" "b\\quorvane.log\n";
     EXPECT_TRUE(EndsWith(r.console, closing));
@@ -240,7 +235,7 @@ TEST(LogFolder, NoWritableFolderLeavesTheConsoleOnly)
     // The message has a line of its own; then the run goes on.
     const std::string failure = "*** error: failed to create \\proc\\quorvane-no-desktop\\quorvane.log file\n";
     EXPECT_EQ(r.console.compare(0, failure.size(), failure), 0);
-    EXPECT_EQ(r.console.compare(failure.size(), ReportHead().size(), ReportHead()), 0);
+    EXPECT_EQ(r.console.compare(failure.size(), qtest::ReportHead().size(), qtest::ReportHead()), 0);
     // Without a log file the script's output is shown rather than lost.
     EXPECT_NE(r.console.find("Collecting system information ...\nscript-line\n\n"), std::string::npos);
     EXPECT_EQ(r.console.find("Collected information are available in"), std::string::npos);

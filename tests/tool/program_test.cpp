@@ -214,6 +214,58 @@ TEST(SystemCheck, ShippedScriptRuns)
     EXPECT_EQ(r.log.find("script not found"), std::string::npos);
 }
 
+// ---- a run that is stopped while its script runs -------------------------------
+
+struct StopRow {
+    const char* name;
+    duvuro::os::StopRequest how;
+    int exitCode; // of the stopped program
+};
+
+void PrintTo(const StopRow& row, std::ostream* os) { *os << row.name; }
+
+const StopRow kStopRows[] = {
+#ifdef _WIN32
+    // Ended from outside (a kill from the task manager): the job ends with
+    // the program's last handle.
+    {"Killed", duvuro::os::StopRequest::Terminate, 1},
+    {"CtrlBreak", duvuro::os::StopRequest::Interrupt, int(0xC000013A)},
+#else
+    {"Sigint", duvuro::os::StopRequest::Interrupt, 128 + 2},
+    {"Sigterm", duvuro::os::StopRequest::Terminate, 128 + 15},
+#endif
+};
+
+class StoppedRun : public testing::TestWithParam<StopRow> {};
+
+// The script runs a child that beats into a file while the program is
+// stopped: what the program had logged is in its log file, and the script
+// with everything it started has ended with the program.
+TEST_P(StoppedRun, ScriptEndsWithTheProgramAndTheLogKeepsWhatWasReported)
+{
+    const StopRow& row = GetParam();
+    Sandbox box;
+    const qtest::fs::path beat = box.root() / "heartbeat";
+#ifdef _WIN32
+    box.PlaceScript("@\"" + qtest::SelfPath().string() + "\" --heartbeat \"" + beat.string() + "\"\r\n");
+#else
+    box.PlaceScript("\"" + qtest::SelfPath().string() + "\" --heartbeat \"" + beat.string() + "\"\n");
+#endif
+    const RunResult r = box.RunAndStop({"PATH"}, "script-started", row.how);
+    if (!r.stopDelivered)
+        GTEST_SKIP() << "the stop request cannot be delivered here (Ctrl-Break needs a console this test shares)";
+    SCOPED_TRACE(std::string("row ") + row.name + "\nconsole:\n" + r.console + "\nlog:\n" + r.log);
+    EXPECT_EQ(r.exitCode, row.exitCode);
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_EQ(r.log.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
+    EXPECT_NE(r.log.find(std::string(kCollecting) + "script-started\n"), std::string::npos);
+    EXPECT_EQ(r.log.find(kCollected), std::string::npos);
+    EXPECT_TRUE(qtest::HeartbeatStops(beat)) << "the script's child still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, StoppedRun, testing::ValuesIn(kStopRows),
+                         [](const testing::TestParamInfo<StopRow>& info) { return std::string(info.param.name); });
+
 // ---- the runner in-process ---------------------------------------------------
 
 using Arguments = GuTemplateArray<GuString, GuCRTAllocator>;

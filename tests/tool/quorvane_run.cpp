@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -32,6 +33,12 @@ const char kClientConfiguration[] = "==================== Client configuration =
 const char kScriptName[] = "TOVCheckSystem.bat";
 
 std::string HelpLines() { return std::string(kTitle) + kNotice + kUsage; }
+
+std::string ReportHead()
+{
+    return std::string(kTitle) + kNotice + "\n" + kClientConfiguration + "Computer name       : " + ComputerName() +
+           "\n\n\n";
+}
 
 namespace {
 
@@ -129,9 +136,9 @@ RunResult Sandbox::RunIn(const fs::path& cwd, const std::vector<std::string>& ar
     return RunProgram(program_, cwd, args);
 }
 
-RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args)
+os::ChildProcess* Sandbox::Start(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args,
+                                 unsigned options)
 {
-    RunResult result;
     std::u16string line = u"\"" + LayerText(program) + u"\"";
     for (const std::string& a : args)
         line += u" \"" + ostest::Widen(a) + u"\"";
@@ -139,9 +146,15 @@ RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, cons
     // The child starts in the current folder of this process.
     const fs::path before = fs::current_path();
     if (!os::SetCurrentFolder(LayerText(cwd).c_str()))
-        return result;
-    os::ChildProcess* child = os::ChildStart(line.c_str(), 0);
+        return nullptr;
+    os::ChildProcess* child = os::ChildStart(line.c_str(), options);
     fs::current_path(before);
+    return child;
+}
+
+RunResult Sandbox::Finish(os::ChildProcess* child, const fs::path& cwd)
+{
+    RunResult result;
     if (!child)
         return result;
     char buffer[65536];
@@ -157,6 +170,37 @@ RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, cons
     if (result.hasLog)
         result.log = ReadBytes(log);
     return result;
+}
+
+RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args)
+{
+    return Finish(Start(program, cwd, args, 0), cwd);
+}
+
+RunResult Sandbox::RunAndStop(const std::vector<std::string>& args, const std::string& logText, os::StopRequest how)
+{
+#ifdef _WIN32
+    const unsigned options = how == os::StopRequest::Interrupt ? unsigned(os::ChildNewGroup) : 0u;
+#else
+    const unsigned options = 0;
+#endif
+    os::ChildProcess* child = Start(program_, work_, args, options);
+    if (!child)
+        return RunResult();
+    // The console is read only afterwards: the little the program shows
+    // before its script runs fits in the pipe.
+    const fs::path log = work_ / "quorvane.log";
+    for (int i = 0; i < 600 && ReadBytes(log).find(logText) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!os::ChildSignal(child, how)) {
+        // Not delivered (Windows: Ctrl-Break needs a console we share): the
+        // run is ended and the result says so.
+        os::ChildSignal(child, os::StopRequest::Terminate);
+        RunResult result = Finish(child, work_);
+        result.stopDelivered = false;
+        return result;
+    }
+    return Finish(child, work_);
 }
 
 fs::path BuiltProgram()
@@ -275,6 +319,32 @@ int Emit(const std::string& name)
     for (const std::string& bytes : writes)
         os::ConsoleWriteBytes(os::Stream::Out, bytes.data(), bytes.size());
     return 0;
+}
+
+int Heartbeat(const fs::path& file)
+{
+    const char started[] = "script-started\n";
+    os::ConsoleWriteBytes(os::Stream::Out, started, sizeof started - 1);
+    for (int i = 0; i < 1200; ++i) {
+        std::ofstream beat(file, std::ios::binary | std::ios::app);
+        if (!beat)
+            return 3;
+        beat << '.';
+        beat.close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+bool HeartbeatStops(const fs::path& file)
+{
+    for (int i = 0; i < 30; ++i) {
+        const size_t before = ReadBytes(file).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (ReadBytes(file).size() == before)
+            return true;
+    }
+    return false;
 }
 
 void SetSelfPath(const fs::path& p) { g_self = p; }
