@@ -132,10 +132,15 @@ void CApp::CollectSystemInformation()
     GuLogger* logger = GuLogger::GetInstance();
     GuString path = GuFileUtl::BuildPath(GuVariableGetValueExpanded(u"GU_EXE_DIR"), kScriptName);
     if (!GuPathFileExistsW(path)) {
+        const GuString besideTheProgram = path;
         path = GuFileUtl::BuildPath(s_scriptFallbackFolder, kScriptName);
         if (!GuPathFileExistsW(path)) {
+            // Where it looked, so that the user knows where to put it.
             if (logger)
-                logger->Log(GuLogger::LevelWarning, u"%s : script not found", kScriptName);
+                logger->Log(GuLogger::LevelWarning,
+                            u"%s : script not found (looked beside the program, %s, and in the fallback folder, %s)",
+                            kScriptName, static_cast<const GWCHAR*>(besideTheProgram),
+                            static_cast<const GWCHAR*>(path));
             return;
         }
     }

@@ -20,25 +20,15 @@ namespace {
 using qtest::RunResult;
 using qtest::Sandbox;
 
-const char kCollecting[] = "Collecting system information ...\n";
-const char kCollected[] = "Collected information are available in ";
+using qtest::CapturedPart;
+using qtest::kCollected;
+using qtest::kCollecting;
 
 #ifdef _WIN32
 const char kEol[] = "\r\n";
 #else
 const char kEol[] = "\n";
 #endif
-
-// What the script wrote, as the log holds it: between the step's first line
-// and the empty line the step ends with.
-std::string CapturedPart(const std::string& log)
-{
-    const size_t start = log.find(kCollecting);
-    const size_t end = log.rfind(std::string("\n") + kCollected);
-    if (start == std::string::npos || end == std::string::npos || end < start + sizeof kCollecting - 1)
-        return "<no captured part>";
-    return log.substr(start + sizeof kCollecting - 1, end - start - (sizeof kCollecting - 1));
-}
 
 size_t Count(const std::string& s, const std::string& what)
 {
@@ -68,7 +58,11 @@ TEST(SystemCheck, AbsentScriptIsOneWarning)
     const RunResult r = box.Run({"PATH"});
     SCOPED_TRACE("console:\n" + r.console);
     EXPECT_EQ(r.exitCode, 0);
-    const std::string warning = "*** warning: TOVCheckSystem.bat : script not found\n";
+    // It says where it looked: beside the program, then the fallback folder.
+    const std::string warning = "*** warning: TOVCheckSystem.bat : script not found (looked beside the program, " +
+                                qtest::LibraryForm(box.bin() / qtest::kScriptName) + ", and in the fallback folder, " +
+                                qtest::LibraryForm(qtest::fs::path(qtest::FallbackFolder()) / qtest::kScriptName) +
+                                ")\n";
     EXPECT_EQ(Count(r.console, warning), 1u);
     EXPECT_EQ(Count(r.log, warning), 1u);
     EXPECT_EQ(r.log.find(kCollecting), std::string::npos);
@@ -194,25 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Script, CapturedOutput, testing::ValuesIn(kCapturedRows
                          [](const testing::TestParamInfo<CapturedRow>& info) {
                              return std::string(info.param.pattern);
                          });
-
-// The shipped script, beside the built program, on this platform's shell.
-TEST(SystemCheck, ShippedScriptRuns)
-{
-    Sandbox box;
-    box.SetEnv("QUORVANE_TEST_TOKEN", "do-not-show-this");
-    const RunResult r = box.RunProgram(qtest::BuiltProgram(), box.work(), {"PATH"});
-    SCOPED_TRACE("log:\n" + r.log.substr(0, 4000));
-    EXPECT_EQ(r.exitCode, 0);
-    const std::string captured = CapturedPart(r.log);
-    EXPECT_NE(captured.find("==================== System check ====================\n"), std::string::npos);
-    EXPECT_NE(captured.find("Mode            : console\n"), std::string::npos);
-    EXPECT_NE(captured.find("==================== Environment ====================\n"), std::string::npos);
-    EXPECT_NE(captured.find("QUORVANE_TEST_TOKEN=********\n"), std::string::npos);
-    EXPECT_EQ(r.log.find("do-not-show-this"), std::string::npos);
-    EXPECT_NE(captured.find("==================== End of system check ====================\n"), std::string::npos);
-    EXPECT_EQ(r.log.find("failed to execute"), std::string::npos);
-    EXPECT_EQ(r.log.find("script not found"), std::string::npos);
-}
 
 // ---- a run that is stopped while its script runs -------------------------------
 

@@ -31,6 +31,17 @@ const char kNotice[] = "Copyright (c) Vandrell. All rights reserved.\n";
 const char kUsage[] = "\nusage: quorvane [OPTIONS] PATH\n\n";
 const char kClientConfiguration[] = "==================== Client configuration ====================\n";
 const char kScriptName[] = "TOVCheckSystem.bat";
+const char kCollecting[] = "Collecting system information ...\n";
+const char kCollected[] = "Collected information are available in ";
+
+std::string CapturedPart(const std::string& log)
+{
+    const size_t start = log.find(kCollecting);
+    const size_t end = log.rfind(std::string("\n") + kCollected);
+    if (start == std::string::npos || end == std::string::npos || end < start + sizeof kCollecting - 1)
+        return "<no captured part>";
+    return log.substr(start + sizeof kCollecting - 1, end - start - (sizeof kCollecting - 1));
+}
 
 std::string HelpLines() { return std::string(kTitle) + kNotice + kUsage; }
 
@@ -237,6 +248,8 @@ std::string ComputerName()
     os::ComputerName(&name);
     return ostest::Narrow(name);
 }
+
+std::string FallbackFolder() { return QUORVANE_FALLBACK_FOLDER; }
 
 bool FallbackHasScript()
 {

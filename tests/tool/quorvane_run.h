@@ -32,6 +32,13 @@ extern const char kClientConfiguration[];
 // The script the tool looks for.
 extern const char kScriptName[];
 
+// The lines around what the script writes.
+extern const char kCollecting[];
+extern const char kCollected[];
+// What the script wrote, as the log holds it: between the step's first line
+// and the empty line the step ends with; "<no captured part>" without them.
+std::string CapturedPart(const std::string& log);
+
 // The three lines of the usage branch and of --help.
 std::string HelpLines();
 // How a report begins: the banner and the client configuration.
@@ -97,6 +104,8 @@ std::string LibraryForm(const fs::path& p);
 // The computer name the tool reports.
 std::string ComputerName();
 
+// The folder the program searches for its script after its own.
+std::string FallbackFolder();
 // A script already in the fallback folder would be found by every run that
 // has none of its own.
 bool FallbackHasScript();
