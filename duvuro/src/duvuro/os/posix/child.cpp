@@ -134,7 +134,7 @@ constexpr size_t kGroupSlots = 64;
 std::atomic<pid_t> g_groups[kGroupSlots];
 std::once_flag g_handlersInstalled;
 
-void EndGroupsAndStop(int signal)
+void EndGroupsAndStop(int number)
 {
     for (std::atomic<pid_t>& slot : g_groups) {
         const pid_t group = slot.load();
@@ -144,16 +144,16 @@ void EndGroupsAndStop(int signal)
     // SA_RESETHAND has put the default action back: the signal raised again
     // ends this process as it would have without us, once the handler
     // returns.
-    raise(signal);
+    raise(number);
 }
 
 // A signal that is ignored (nohup) or that the program handles itself is
 // left as it is.
 void InstallHandlers()
 {
-    for (int signal : kStopSignals) {
+    for (int number : kStopSignals) {
         struct sigaction old;
-        if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+        if (sigaction(number, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
             continue;
         struct sigaction sa = {};
         sa.sa_handler = EndGroupsAndStop;
@@ -161,7 +161,7 @@ void InstallHandlers()
         for (int other : kStopSignals)
             sigaddset(&sa.sa_mask, other);
         sa.sa_flags = SA_RESETHAND | SA_RESTART;
-        sigaction(signal, &sa, nullptr);
+        sigaction(number, &sa, nullptr);
     }
 }
 
@@ -194,8 +194,8 @@ public:
             return;
         sigset_t stop;
         sigemptyset(&stop);
-        for (int signal : kStopSignals)
-            sigaddset(&stop, signal);
+        for (int number : kStopSignals)
+            sigaddset(&stop, number);
         pthread_sigmask(SIG_BLOCK, &stop, &m_previous);
     }
     ~StopSignalsHeld()
@@ -328,10 +328,10 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
         // The child starts with the signals as they were before us: the
         // default action for the ones we catch, and none held back.
         if (endOnInterrupt) {
-            for (int signal : kStopSignals) {
+            for (int number : kStopSignals) {
                 struct sigaction now;
-                if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == EndGroupsAndStop)
-                    ::signal(signal, SIG_DFL);
+                if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == EndGroupsAndStop)
+                    signal(number, SIG_DFL);
             }
         }
         held.RestoreInChild();
