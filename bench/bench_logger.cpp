@@ -1,13 +1,16 @@
 // The cost of one logged line on quorvane's road into its log file: the
 // library logger queues the line and the tool's own callback drains the
 // queue into its log file (copy, carriage returns removed, level prefix,
-// text), against spdlog writing the same lines to a file through a
-// message-only pattern.
+// text, and the line through to the file), against spdlog writing the same
+// lines to a file through a message-only pattern, flushed after each one as
+// well. The whole report of one run is measured the same way: what writing
+// each line through costs a run.
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,6 +46,8 @@ std::shared_ptr<spdlog::logger> SpdLogger(const char* name, const fs::path& path
     spdlog::drop(name);
     auto logger = spdlog::basic_logger_st(name, path.string(), true);
     logger->set_pattern("%v");
+    // The tool writes each line through; so does its peer.
+    logger->flush_on(spdlog::level::trace);
     return logger;
 }
 
@@ -119,11 +124,85 @@ void CapturedSpdlog(benchmark::State& state)
     fs::remove(path);
 }
 
+// ---- one run's report ----------------------------------------------------------
+
+// What a run logs: the banner and client configuration, then the script's
+// output as the runner hands it over (chunks of at most 4095 bytes, here
+// 256 KiB in all, more than the shipped scripts write), then the closing
+// lines.
+constexpr size_t kReportScriptBytes = 256 * 1024;
+constexpr size_t kReadChunk = 4095;
+
+std::string ScriptOutput()
+{
+    std::string out;
+    while (out.size() < kReportScriptBytes)
+        out += kCaptured8;
+    out.resize(kReportScriptBytes);
+    return out;
+}
+
+std::u16string Widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+void ReportDuvuro(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_duvuro_report.log");
+    const std::u16string script = Widened(ScriptOutput());
+    {
+        CLogOutput out;
+        GuLogger* logger = ToolLogger(out, path);
+        for (auto _ : state) {
+            out.CreateLogFile(GuString(path.u16string().c_str()));
+            logger->Log(GuLogger::LevelInfo, u"Vandrell quorvane Workstation Diagnostics Version %hs for %hs", "1.3.1",
+                        "x64_n6");
+            logger->Log(GuLogger::LevelInfo, u"Copyright (c) Vandrell. All rights reserved.");
+            logger->Log(GuLogger::LevelInfo, u"\n");
+            logger->Log(GuLogger::LevelInfo, u"==================== Client configuration ====================\n");
+            logger->Log(GuLogger::LevelInfo, u"Computer name       : %s", u"workstation");
+            logger->Log(GuLogger::LevelInfo, u"\n\n");
+            logger->Log(GuLogger::LevelInfo, u"Collecting system information ...");
+            for (size_t at = 0; at < script.size(); at += kReadChunk)
+                logger->LogText(GuLogger::LevelInfo | GuLogger::LevelNoLineEnd,
+                                GuString(script.substr(at, kReadChunk).c_str()));
+            logger->Log(GuLogger::LevelInfo, u"\n");
+            logger->Log(GuLogger::LevelInfo, u"Collected information are available in %s", u"\\home\\me\\quorvane.log");
+        }
+        logger->SetCallback(nullptr, nullptr, 1);
+    }
+    fs::remove(path);
+}
+
+void ReportSpdlog(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_spdlog_report.log");
+    const std::string script = ScriptOutput();
+    for (auto _ : state) {
+        auto logger = SpdLogger("report", path);
+        logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, ""));
+        logger->info("Vandrell quorvane Workstation Diagnostics Version {} for {}\n", "1.3.1", "x64_n6");
+        logger->info("Copyright (c) Vandrell. All rights reserved.\n");
+        logger->info("\n");
+        logger->info("==================== Client configuration ====================\n");
+        logger->info("Computer name       : {}\n", "workstation");
+        logger->info("\n\n");
+        logger->info("Collecting system information ...\n");
+        for (size_t at = 0; at < script.size(); at += kReadChunk)
+            logger->log(spdlog::level::info, spdlog::string_view_t(script.data() + at,
+                                                                   std::min(kReadChunk, script.size() - at)));
+        logger->info("\n");
+        logger->info("Collected information are available in {}\n", "\\home\\me\\quorvane.log");
+        spdlog::drop("report");
+    }
+    fs::remove(path);
+}
+
 } // namespace
 
 BENCHMARK(FormattedDuvuro)->Name("log_line/duvuro")->Iterations(kLines);
 BENCHMARK(FormattedSpdlog)->Name("log_line/spdlog")->Iterations(kLines);
 BENCHMARK(CapturedDuvuro)->Name("log_captured_text/duvuro")->Iterations(kLines);
 BENCHMARK(CapturedSpdlog)->Name("log_captured_text/spdlog")->Iterations(kLines);
+BENCHMARK(ReportDuvuro)->Name("report/duvuro")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReportSpdlog)->Name("report/spdlog")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return duvurobench::RunWithRatios(argc, argv); }

@@ -84,7 +84,9 @@ bool CApp::OnInitialize(const GWCHAR* configPath)
             desktop.clear();
         folder.SetPath(desktop.c_str(), true);
     }
-    m_output.CreateLogFile(GuFileUtl::BuildPath(folder.GetPathName(), kLogFileName));
+    // A call without a path argument only shows the usage: it must not
+    // destroy the report of an earlier run, which its lines are appended to.
+    m_output.CreateLogFile(GuFileUtl::BuildPath(folder.GetPathName(), kLogFileName), m_arguments.IsEmpty());
     return true;
 }
 
@@ -130,10 +132,15 @@ void CApp::CollectSystemInformation()
     GuLogger* logger = GuLogger::GetInstance();
     GuString path = GuFileUtl::BuildPath(GuVariableGetValueExpanded(u"GU_EXE_DIR"), kScriptName);
     if (!GuPathFileExistsW(path)) {
+        const GuString besideTheProgram = path;
         path = GuFileUtl::BuildPath(s_scriptFallbackFolder, kScriptName);
         if (!GuPathFileExistsW(path)) {
+            // Where it looked, so that the user knows where to put it.
             if (logger)
-                logger->Log(GuLogger::LevelWarning, u"%s : script not found", kScriptName);
+                logger->Log(GuLogger::LevelWarning,
+                            u"%s : script not found (looked beside the program, %s, and in the fallback folder, %s)",
+                            kScriptName, static_cast<const GWCHAR*>(besideTheProgram),
+                            static_cast<const GWCHAR*>(path));
             return;
         }
     }

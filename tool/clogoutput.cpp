@@ -2,6 +2,7 @@
 #include "clogoutput.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "duvuro/guasciifile.h"
@@ -61,6 +62,10 @@ void CLogOutput::Write(const char* prefix, const GWCHAR* line, size_t length)
         if (prefixLength)
             m_pLogFile->WriteLine(prefix);
         m_pLogFile->WriteLine(line);
+        // Each line goes through to the file at once: a run that is
+        // interrupted or killed leaves on disk what it had reported.
+        if (std::FILE* stream = m_pLogFile->GetFileStream())
+            std::fflush(stream);
     }
     if (m_bConsole) {
         if (prefixLength)
@@ -140,13 +145,14 @@ void CLogOutput::WriteDebug(const GuString& text)
         WriteAsItStands(kDebugPrefix, text);
 }
 
-void CLogOutput::CreateLogFile(const GuString& path)
+void CLogOutput::CreateLogFile(const GuString& path, bool append)
 {
     if (path.IsEmpty())
         return;
     GuAsciiFile* file = new GuAsciiFile();
-    // "wb": created or truncated, without line-end translation.
-    if (!file || file->OpenWrite(path, false, true) != 0) {
+    // "wb": created or truncated; "ab": created or appended to; both without
+    // line-end translation.
+    if (!file || file->OpenWrite(path, false, !append) != 0) {
         delete file;
         // The writers add no line end of their own; without one the message
         // would run into the next line.

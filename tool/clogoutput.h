@@ -34,10 +34,12 @@ public:
     void WriteError(const GuString& text);
     void WriteDebug(const GuString& text);
 
-    // Creates (or truncates) the log file at path and keeps it, closing the
-    // previous one. A file that cannot be created is reported on the console
-    // and the previous one, if any, stays in use. An empty path does nothing.
-    void CreateLogFile(const GuString& path);
+    // Creates (or truncates; with append, appends to) the log file at path
+    // and keeps it, closing the previous one. A file that cannot be created
+    // is reported on the console and the previous one, if any, stays in use.
+    // An empty path does nothing. Every line written to it goes through to
+    // the file at once.
+    void CreateLogFile(const GuString& path, bool append = false);
 
     GuAsciiFile* m_pLogFile; // owned; null until CreateLogFile succeeds
     unsigned char m_bDebug;   // lines of the debug levels are written

@@ -22,10 +22,12 @@ constexpr unsigned char kCapturedLevel = GuLogger::LevelInfo | GuLogger::LevelNo
 
 // Creation flags: a hidden window and a process group of its own; on a
 // machine of one processor the child also runs below normal priority, so
-// that the tool reading its output is not starved by it.
+// that the tool reading its output is not starved by it. The child and all
+// it starts end when the tool is interrupted or killed: in a group of its
+// own it would otherwise run on after the tool.
 unsigned ChildOptions()
 {
-    unsigned options = duvuro::os::ChildHidden | duvuro::os::ChildNewGroup;
+    unsigned options = duvuro::os::ChildHidden | duvuro::os::ChildNewGroup | duvuro::os::ChildEndOnInterrupt;
     std::u16string count;
     if (!duvuro::os::EnvGet(u"NUMBER_OF_PROCESSORS", &count) || GuString(count.c_str()).ToInt(10) < 2)
         options |= duvuro::os::ChildBelowNormal;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "duvuro/guasciifile.h"
 #include "duvuro/gufileutl.h"
 #include "duvuro/gupath.h"
 #include "duvuro/guvariablemanager.h"
@@ -651,3 +652,42 @@ TEST(GuFileUtlDisk, SetAsCurrentDirectory)
     EXPECT_FALSE(GuFileUtl((tmp / u"none").c_str()).SetAsCurrentDirectory());
     EXPECT_TRUE(os::SetCurrentFolder(saved.c_str()));
 }
+
+#ifndef _WIN32
+// A folder another program named in bytes that are not UTF-8, as the tool
+// meets it as its current folder: taken as it is, found writable, and a file
+// written into it lands in it, under the name asked for.
+TEST(GuFileUtlDisk, PosixFolderNamedInBytesThatAreNotUtf8)
+{
+    namespace fs = std::filesystem;
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    const fs::path raw = fs::path(duvuro::os::detail::ToSystemPath(tmp.Path())) / "a\xE9" "b";
+    ASSERT_TRUE(fs::create_directory(raw));
+    ASSERT_EQ(SortedNames(tmp.Path()), std::vector<U>{u"a\xDCE9" u"b"});
+    const U folderName = tmp / u"a\xDCE9" u"b";
+
+    U saved;
+    ASSERT_TRUE(os::CurrentFolder(&saved));
+    ASSERT_TRUE(os::SetCurrentFolder(folderName.c_str()));
+    GuFileUtl folder;
+    EXPECT_TRUE(folder.InitWithCurrentDirectory());
+    EXPECT_EQ(Text(folder.GetPathName()), folderName + u"\\"); // a folder ends with its separator
+    EXPECT_TRUE(folder.DirectoryIsExisting());
+    EXPECT_TRUE(folder.DirectoryHasWritePermission());
+    ASSERT_TRUE(os::SetCurrentFolder(saved.c_str()));
+
+    const GuString log = GuFileUtl::BuildPath(folder.GetPathName(), u"quorvane.log");
+    GuAsciiFile file;
+    ASSERT_EQ(file.OpenWrite(log, false, true), 0);
+    file.EnableAutoEOL(false);
+    file.WriteLine(u"written\n");
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(GuPathFileExistsW(log));
+    EXPECT_EQ(GuFileUtl(log).GetFileSize(), 8);
+    EXPECT_TRUE(fs::is_regular_file(raw / "quorvane.log"));
+    EXPECT_EQ(SortedNames(folderName), std::vector<U>{u"quorvane.log"});
+    EXPECT_TRUE(GuFileUtl::RemoveAFile(log));
+    EXPECT_FALSE(fs::exists(raw / "quorvane.log"));
+}
+#endif

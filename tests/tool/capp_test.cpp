@@ -27,11 +27,6 @@ struct OptionRow {
     Outcome outcome;
 };
 
-std::string ReportHead()
-{
-    return std::string(qtest::kTitle) + qtest::kNotice + "\n" + qtest::kClientConfiguration +
-           "Computer name       : " + qtest::ComputerName() + "\n\n\n";
-}
 
 std::string ClosingLine(const qtest::fs::path& log)
 {
@@ -61,6 +56,7 @@ const OptionRow kOptionRows[] = {
     {"PosixlyCorrectStopsAtPath", {"PATH", "--help"}, true, Outcome::Report},
     {"PosixlyCorrectHelpFirst", {"--help", "PATH"}, true, Outcome::Help},
     {"DashXAlone", {"-x"}, false, Outcome::Usage},
+    {"UnknownLongOptionAlone", {"--bogus"}, false, Outcome::Usage},
     {"DoubleDashThenDashX", {"--", "-x"}, false, Outcome::Report},
     {"ConfigFileArgumentIsAPath", {"-configfile", "settings.xml"}, false, Outcome::Report},
     {"ConfigFileAlone", {"-configfile"}, false, Outcome::Usage},
@@ -97,7 +93,7 @@ TEST_P(OptionTable, ExitCodeConsoleAndLog)
         break;
     case Outcome::Report:
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.console.compare(0, ReportHead().size(), ReportHead()), 0);
+        EXPECT_EQ(r.console.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
         EXPECT_TRUE(EndsWith(r.console, ClosingLine(box.work() / "quorvane.log")));
         ASSERT_TRUE(r.hasLog);
         // Every line went to both; none came from a script.
@@ -109,6 +105,37 @@ TEST_P(OptionTable, ExitCodeConsoleAndLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, OptionTable, testing::ValuesIn(kOptionRows),
+                         [](const testing::TestParamInfo<OptionRow>& info) { return std::string(info.param.name); });
+
+// A mistaken call (no path argument) still shows the usage, but the report
+// of an earlier run stays whole: the usage lines are appended to it.
+class EarlierReport : public testing::TestWithParam<OptionRow> {};
+
+std::vector<OptionRow> RowsWithoutReport()
+{
+    std::vector<OptionRow> rows;
+    for (const OptionRow& row : kOptionRows)
+        if (row.outcome != Outcome::Report)
+            rows.push_back(row);
+    return rows;
+}
+
+TEST_P(EarlierReport, MistakenCallKeepsIt)
+{
+    const OptionRow& row = GetParam();
+    Sandbox box;
+    if (row.posixlyCorrect)
+        box.SetEnv("POSIXLY_CORRECT", "1");
+    const std::string earlier = "an earlier report\nits last line, without a line end";
+    qtest::WriteBytes(box.work() / "quorvane.log", earlier);
+    const RunResult r = box.Run(row.args);
+    SCOPED_TRACE(std::string("row ") + row.name + "\nconsole:\n" + r.console);
+    EXPECT_EQ(r.console, qtest::HelpLines());
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_EQ(r.log, row.outcome == Outcome::Usage ? earlier + qtest::HelpLines() : earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, EarlierReport, testing::ValuesIn(RowsWithoutReport()),
                          [](const testing::TestParamInfo<OptionRow>& info) { return std::string(info.param.name); });
 
 // A folder in which nobody, root included, can create a file.
@@ -148,7 +175,7 @@ TEST(LogFolder, UnwritableCurrentFolderPutsTheLogOnTheDesktop)
     const std::string log = qtest::ReadBytes(desktopLog);
     qtest::fs::remove(desktopLog, ec);
     EXPECT_TRUE(EndsWith(r.console, ClosingLine(desktopLog)));
-    EXPECT_EQ(log.compare(0, ReportHead().size(), ReportHead()), 0);
+    EXPECT_EQ(log.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
     EXPECT_TRUE(EndsWith(log, ClosingLine(desktopLog)));
 }
 
@@ -169,6 +196,30 @@ TEST(LogFolder, PercentSignsInThePathReachTheConsoleUnchanged)
     EXPECT_TRUE(EndsWith(r.log, closing));
 }
 
+// A folder name is bytes on POSIX: one that is not UTF-8 is still the
+// folder the log is written to, not a reason to fall back to the Desktop.
+// Shown in the closing line, the stray byte is U+FFFD.
+TEST(LogFolder, CurrentFolderNamedInBytesThatAreNotUtf8)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16";
+#else
+    Sandbox box;
+    const qtest::fs::path folder = box.root() / "a\xE9" "b";
+    qtest::fs::create_directory(folder);
+    const RunResult r = box.RunIn(folder, {"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_FALSE(qtest::fs::exists(box.desktop() / "quorvane.log"));
+    EXPECT_EQ(r.log.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
+    const std::string closing =
+        "Collected information are available in " + qtest::LibraryForm(box.root()) + "\\a\xEF\xBF\xBD" "b\\quorvane.log\n";
+    EXPECT_TRUE(EndsWith(r.console, closing));
+    EXPECT_TRUE(EndsWith(r.log, closing));
+#endif
+}
+
 TEST(LogFolder, NoWritableFolderLeavesTheConsoleOnly)
 {
 #ifdef _WIN32
@@ -184,7 +235,7 @@ TEST(LogFolder, NoWritableFolderLeavesTheConsoleOnly)
     // The message has a line of its own; then the run goes on.
     const std::string failure = "*** error: failed to create \\proc\\quorvane-no-desktop\\quorvane.log file\n";
     EXPECT_EQ(r.console.compare(0, failure.size(), failure), 0);
-    EXPECT_EQ(r.console.compare(failure.size(), ReportHead().size(), ReportHead()), 0);
+    EXPECT_EQ(r.console.compare(failure.size(), qtest::ReportHead().size(), qtest::ReportHead()), 0);
     // Without a log file the script's output is shown rather than lost.
     EXPECT_NE(r.console.find("Collecting system information ...\nscript-line\n\n"), std::string::npos);
     EXPECT_EQ(r.console.find("Collected information are available in"), std::string::npos);

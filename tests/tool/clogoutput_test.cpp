@@ -147,6 +147,36 @@ TEST(LogFileCreation, ANewFileReplacesTheOldAndAFailureKeepsIt)
                                             std::string(impossible.string()) + " file\nthree\n");
 }
 
+// What has been logged is in the file while it is still open; appending
+// keeps what an earlier file holds.
+TEST(LogFileCreation, LinesReachTheFileAtOnceAndAppendingKeepsIt)
+{
+    qtest::Sandbox box;
+    GuLogger* logger = StartLogger();
+    ASSERT_NE(logger, nullptr);
+    CLogOutput output;
+    output.m_bConsole = 0;
+    logger->SetCallback(OnLoggerLines, &output, 1);
+
+    const fs::path log = box.work() / "kept.log";
+    output.CreateLogFile(LibraryPath(log));
+    logger->LogText(0, u"one");
+    EXPECT_EQ(qtest::ReadBytes(log), "one\n");
+    logger->LogText(1, u"two");
+    EXPECT_EQ(qtest::ReadBytes(log), "one\n*** warning: two\n");
+    output.CreateLogFile(LibraryPath(log), true);
+    logger->LogText(128, u"three");
+    EXPECT_EQ(qtest::ReadBytes(log), "one\n*** warning: two\nthree");
+    const fs::path fresh = box.work() / "fresh.log";
+    output.CreateLogFile(LibraryPath(fresh), true); // appending creates a missing file
+    logger->LogText(0, u"four");
+    EXPECT_EQ(qtest::ReadBytes(fresh), "four\n");
+    output.CreateLogFile(LibraryPath(log)); // without append: truncated
+    logger->LogText(0, u"five");
+    EXPECT_EQ(qtest::ReadBytes(log), "five\n");
+    logger->SetCallback(nullptr, nullptr, 1);
+}
+
 TEST(LogFileCreation, EmptyPathDoesNothing)
 {
     StartLogger();

@@ -20,25 +20,15 @@ namespace {
 using qtest::RunResult;
 using qtest::Sandbox;
 
-const char kCollecting[] = "Collecting system information ...\n";
-const char kCollected[] = "Collected information are available in ";
+using qtest::CapturedPart;
+using qtest::kCollected;
+using qtest::kCollecting;
 
 #ifdef _WIN32
 const char kEol[] = "\r\n";
 #else
 const char kEol[] = "\n";
 #endif
-
-// What the script wrote, as the log holds it: between the step's first line
-// and the empty line the step ends with.
-std::string CapturedPart(const std::string& log)
-{
-    const size_t start = log.find(kCollecting);
-    const size_t end = log.rfind(std::string("\n") + kCollected);
-    if (start == std::string::npos || end == std::string::npos || end < start + sizeof kCollecting - 1)
-        return "<no captured part>";
-    return log.substr(start + sizeof kCollecting - 1, end - start - (sizeof kCollecting - 1));
-}
 
 size_t Count(const std::string& s, const std::string& what)
 {
@@ -68,7 +58,11 @@ TEST(SystemCheck, AbsentScriptIsOneWarning)
     const RunResult r = box.Run({"PATH"});
     SCOPED_TRACE("console:\n" + r.console);
     EXPECT_EQ(r.exitCode, 0);
-    const std::string warning = "*** warning: TOVCheckSystem.bat : script not found\n";
+    // It says where it looked: beside the program, then the fallback folder.
+    const std::string warning = "*** warning: TOVCheckSystem.bat : script not found (looked beside the program, " +
+                                qtest::LibraryForm(box.bin() / qtest::kScriptName) + ", and in the fallback folder, " +
+                                qtest::LibraryForm(qtest::fs::path(qtest::FallbackFolder()) / qtest::kScriptName) +
+                                ")\n";
     EXPECT_EQ(Count(r.console, warning), 1u);
     EXPECT_EQ(Count(r.log, warning), 1u);
     EXPECT_EQ(r.log.find(kCollecting), std::string::npos);
@@ -97,6 +91,26 @@ TEST(SystemCheck, NonZeroExitOfTheScriptIsNoFailure)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(CapturedPart(r.log), "before-exit\n");
     EXPECT_EQ(r.log.find("failed to execute"), std::string::npos);
+}
+
+// The program's own folder comes from its path, whose bytes need not be
+// UTF-8 on POSIX: the script beside it is still found.
+TEST(SystemCheck, ScriptBesideAProgramInAFolderNamedInBytesThatAreNotUtf8)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16";
+#else
+    Sandbox box;
+    const qtest::fs::path bin = box.root() / "bin\xE9";
+    qtest::fs::create_directory(bin);
+    const qtest::fs::path program = bin / qtest::BuiltProgram().filename();
+    qtest::fs::copy_file(qtest::BuiltProgram(), program);
+    qtest::WriteBytes(bin / qtest::kScriptName, "echo found-beside-the-program\n");
+    const RunResult r = box.RunProgram(program, box.work(), {"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(CapturedPart(r.log), "found-beside-the-program\n");
+#endif
 }
 
 TEST(SystemCheck, ScriptThatCannotStartIsReported)
@@ -175,24 +189,57 @@ INSTANTIATE_TEST_SUITE_P(Script, CapturedOutput, testing::ValuesIn(kCapturedRows
                              return std::string(info.param.pattern);
                          });
 
-// The shipped script, beside the built program, on this platform's shell.
-TEST(SystemCheck, ShippedScriptRuns)
+// ---- a run that is stopped while its script runs -------------------------------
+
+struct StopRow {
+    const char* name;
+    duvuro::os::StopRequest how;
+    int exitCode; // of the stopped program
+};
+
+void PrintTo(const StopRow& row, std::ostream* os) { *os << row.name; }
+
+const StopRow kStopRows[] = {
+#ifdef _WIN32
+    // Ended from outside (a kill from the task manager): the job ends with
+    // the program's last handle.
+    {"Killed", duvuro::os::StopRequest::Terminate, 1},
+    {"CtrlBreak", duvuro::os::StopRequest::Interrupt, int(0xC000013A)},
+#else
+    {"Sigint", duvuro::os::StopRequest::Interrupt, 128 + 2},
+    {"Sigterm", duvuro::os::StopRequest::Terminate, 128 + 15},
+#endif
+};
+
+class StoppedRun : public testing::TestWithParam<StopRow> {};
+
+// The script runs a child that beats into a file while the program is
+// stopped: what the program had logged is in its log file, and the script
+// with everything it started has ended with the program.
+TEST_P(StoppedRun, ScriptEndsWithTheProgramAndTheLogKeepsWhatWasReported)
 {
+    const StopRow& row = GetParam();
     Sandbox box;
-    box.SetEnv("QUORVANE_TEST_TOKEN", "do-not-show-this");
-    const RunResult r = box.RunProgram(qtest::BuiltProgram(), box.work(), {"PATH"});
-    SCOPED_TRACE("log:\n" + r.log.substr(0, 4000));
-    EXPECT_EQ(r.exitCode, 0);
-    const std::string captured = CapturedPart(r.log);
-    EXPECT_NE(captured.find("==================== System check ====================\n"), std::string::npos);
-    EXPECT_NE(captured.find("Mode            : console\n"), std::string::npos);
-    EXPECT_NE(captured.find("==================== Environment ====================\n"), std::string::npos);
-    EXPECT_NE(captured.find("QUORVANE_TEST_TOKEN=********\n"), std::string::npos);
-    EXPECT_EQ(r.log.find("do-not-show-this"), std::string::npos);
-    EXPECT_NE(captured.find("==================== End of system check ====================\n"), std::string::npos);
-    EXPECT_EQ(r.log.find("failed to execute"), std::string::npos);
-    EXPECT_EQ(r.log.find("script not found"), std::string::npos);
+    const qtest::fs::path beat = box.root() / "heartbeat";
+#ifdef _WIN32
+    box.PlaceScript("@\"" + qtest::SelfPath().string() + "\" --heartbeat \"" + beat.string() + "\"\r\n");
+#else
+    box.PlaceScript("\"" + qtest::SelfPath().string() + "\" --heartbeat \"" + beat.string() + "\"\n");
+#endif
+    const RunResult r = box.RunAndStop({"PATH"}, "script-started", row.how);
+    if (!r.stopDelivered)
+        GTEST_SKIP() << "the stop request cannot be delivered here (Ctrl-Break needs a console this test shares)";
+    SCOPED_TRACE(std::string("row ") + row.name + "\nconsole:\n" + r.console + "\nlog:\n" + r.log);
+    EXPECT_EQ(r.exitCode, row.exitCode);
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_EQ(r.log.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
+    EXPECT_NE(r.log.find(std::string(kCollecting) + "script-started\n"), std::string::npos);
+    EXPECT_EQ(r.log.find(kCollected), std::string::npos);
+    EXPECT_TRUE(qtest::HeartbeatStops(beat)) << "the script's child still runs";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stop, StoppedRun, testing::ValuesIn(kStopRows),
+                         [](const testing::TestParamInfo<StopRow>& info) { return std::string(info.param.name); });
 
 // ---- the runner in-process ---------------------------------------------------
 

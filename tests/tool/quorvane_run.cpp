@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 #include <random>
 #include <sstream>
 #include <system_error>
 
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#ifndef _WIN32
+#include "duvuro/os/posix/posix_utf8.h"
+#endif
 
 #ifndef QUORVANE_PROGRAM
 #error "QUORVANE_PROGRAM names the built program"
@@ -27,8 +31,25 @@ const char kNotice[] = "Copyright (c) Vandrell. All rights reserved.\n";
 const char kUsage[] = "\nusage: quorvane [OPTIONS] PATH\n\n";
 const char kClientConfiguration[] = "==================== Client configuration ====================\n";
 const char kScriptName[] = "TOVCheckSystem.bat";
+const char kCollecting[] = "Collecting system information ...\n";
+const char kCollected[] = "Collected information are available in ";
+
+std::string CapturedPart(const std::string& log)
+{
+    const size_t start = log.find(kCollecting);
+    const size_t end = log.rfind(std::string("\n") + kCollected);
+    if (start == std::string::npos || end == std::string::npos || end < start + sizeof kCollecting - 1)
+        return "<no captured part>";
+    return log.substr(start + sizeof kCollecting - 1, end - start - (sizeof kCollecting - 1));
+}
 
 std::string HelpLines() { return std::string(kTitle) + kNotice + kUsage; }
+
+std::string ReportHead()
+{
+    return std::string(kTitle) + kNotice + "\n" + kClientConfiguration + "Computer name       : " + ComputerName() +
+           "\n\n\n";
+}
 
 namespace {
 
@@ -126,19 +147,25 @@ RunResult Sandbox::RunIn(const fs::path& cwd, const std::vector<std::string>& ar
     return RunProgram(program_, cwd, args);
 }
 
-RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args)
+os::ChildProcess* Sandbox::Start(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args,
+                                 unsigned options)
 {
-    RunResult result;
-    std::u16string line = u"\"" + program.u16string() + u"\"";
+    std::u16string line = u"\"" + LayerText(program) + u"\"";
     for (const std::string& a : args)
         line += u" \"" + ostest::Widen(a) + u"\"";
 
     // The child starts in the current folder of this process.
     const fs::path before = fs::current_path();
-    if (!os::SetCurrentFolder(cwd.u16string().c_str()))
-        return result;
-    os::ChildProcess* child = os::ChildStart(line.c_str(), 0);
+    if (!os::SetCurrentFolder(LayerText(cwd).c_str()))
+        return nullptr;
+    os::ChildProcess* child = os::ChildStart(line.c_str(), options);
     fs::current_path(before);
+    return child;
+}
+
+RunResult Sandbox::Finish(os::ChildProcess* child, const fs::path& cwd)
+{
+    RunResult result;
     if (!child)
         return result;
     char buffer[65536];
@@ -156,6 +183,37 @@ RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, cons
     return result;
 }
 
+RunResult Sandbox::RunProgram(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args)
+{
+    return Finish(Start(program, cwd, args, 0), cwd);
+}
+
+RunResult Sandbox::RunAndStop(const std::vector<std::string>& args, const std::string& logText, os::StopRequest how)
+{
+#ifdef _WIN32
+    const unsigned options = how == os::StopRequest::Interrupt ? unsigned(os::ChildNewGroup) : 0u;
+#else
+    const unsigned options = 0;
+#endif
+    os::ChildProcess* child = Start(program_, work_, args, options);
+    if (!child)
+        return RunResult();
+    // The console is read only afterwards: the little the program shows
+    // before its script runs fits in the pipe.
+    const fs::path log = work_ / "quorvane.log";
+    for (int i = 0; i < 600 && ReadBytes(log).find(logText) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!os::ChildSignal(child, how)) {
+        // Not delivered (Windows: Ctrl-Break needs a console we share): the
+        // run is ended and the result says so.
+        os::ChildSignal(child, os::StopRequest::Terminate);
+        RunResult result = Finish(child, work_);
+        result.stopDelivered = false;
+        return result;
+    }
+    return Finish(child, work_);
+}
+
 fs::path BuiltProgram()
 {
     const std::string built = QUORVANE_PROGRAM;
@@ -164,6 +222,15 @@ fs::path BuiltProgram()
         return fs::path("Z:" + built).make_preferred();
 #endif
     return fs::path(built);
+}
+
+std::u16string LayerText(const fs::path& p)
+{
+#ifdef _WIN32
+    return p.u16string();
+#else
+    return os::detail::FromSystemText(p.native());
+#endif
 }
 
 std::string LibraryForm(const fs::path& p)
@@ -181,6 +248,8 @@ std::string ComputerName()
     os::ComputerName(&name);
     return ostest::Narrow(name);
 }
+
+std::string FallbackFolder() { return QUORVANE_FALLBACK_FOLDER; }
 
 bool FallbackHasScript()
 {
@@ -263,6 +332,32 @@ int Emit(const std::string& name)
     for (const std::string& bytes : writes)
         os::ConsoleWriteBytes(os::Stream::Out, bytes.data(), bytes.size());
     return 0;
+}
+
+int Heartbeat(const fs::path& file)
+{
+    const char started[] = "script-started\n";
+    os::ConsoleWriteBytes(os::Stream::Out, started, sizeof started - 1);
+    for (int i = 0; i < 1200; ++i) {
+        std::ofstream beat(file, std::ios::binary | std::ios::app);
+        if (!beat)
+            return 3;
+        beat << '.';
+        beat.close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+bool HeartbeatStops(const fs::path& file)
+{
+    for (int i = 0; i < 30; ++i) {
+        const size_t before = ReadBytes(file).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (ReadBytes(file).size() == before)
+            return true;
+    }
+    return false;
 }
 
 void SetSelfPath(const fs::path& p) { g_self = p; }

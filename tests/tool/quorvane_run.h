@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "duvuro/os/guos.h"
+
 namespace qtest {
 
 namespace fs = std::filesystem;
@@ -18,6 +20,7 @@ struct RunResult {
     std::string console; // standard output and standard error, in order
     bool hasLog = false; // quorvane.log exists in the current folder
     std::string log;
+    bool stopDelivered = true; // RunAndStop: the stop request reached the program
 };
 
 // The constant lines of the tool.
@@ -29,8 +32,17 @@ extern const char kClientConfiguration[];
 // The script the tool looks for.
 extern const char kScriptName[];
 
+// The lines around what the script writes.
+extern const char kCollecting[];
+extern const char kCollected[];
+// What the script wrote, as the log holds it: between the step's first line
+// and the empty line the step ends with; "<no captured part>" without them.
+std::string CapturedPart(const std::string& log);
+
 // The three lines of the usage branch and of --help.
 std::string HelpLines();
+// How a report begins: the banner and the client configuration.
+std::string ReportHead();
 
 // A temporary folder of its own: root/bin holds a copy of the program (and
 // the script a case places there), root/work is the current folder of the
@@ -58,6 +70,12 @@ public:
     RunResult RunIn(const fs::path& cwd, const std::vector<std::string>& args);
     // Runs another program (the built one in place, say) the same way.
     RunResult RunProgram(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args);
+    // Runs the program copy in work() until its log holds logText (at most
+    // 30 seconds), then stops it as asked and gives what it left; a request
+    // that cannot be delivered ends the run at once (stopDelivered false).
+    // Windows: a run to interrupt is started in a process group of its own.
+    RunResult RunAndStop(const std::vector<std::string>& args, const std::string& logText,
+                         duvuro::os::StopRequest how);
 
     const fs::path& root() const { return root_; }
     const fs::path& bin() const { return bin_; }
@@ -65,6 +83,10 @@ public:
     const fs::path& desktop() const { return desktop_; }
 
 private:
+    duvuro::os::ChildProcess* Start(const fs::path& program, const fs::path& cwd, const std::vector<std::string>& args,
+                                    unsigned options);
+    RunResult Finish(duvuro::os::ChildProcess* child, const fs::path& cwd);
+
     fs::path root_, bin_, work_, desktop_, program_;
 };
 
@@ -72,12 +94,18 @@ private:
 // reaches through drive Z:.
 fs::path BuiltProgram();
 
+// A path as the operating-system layer takes it; on POSIX the name's bytes
+// need not be UTF-8.
+std::u16string LayerText(const fs::path& p);
+
 // A path as the library shows it ('\' separators).
 std::string LibraryForm(const fs::path& p);
 
 // The computer name the tool reports.
 std::string ComputerName();
 
+// The folder the program searches for its script after its own.
+std::string FallbackFolder();
 // A script already in the fallback folder would be found by every run that
 // has none of its own.
 bool FallbackHasScript();
@@ -94,6 +122,13 @@ std::vector<std::string> EmitWrites(const std::string& name);
 std::string EmitPattern(const std::string& name);
 // Writes the pattern to standard output unchanged; the process's exit code.
 int Emit(const std::string& name);
+
+// Writes "script-started" to standard output, then appends a byte to the
+// file every 50 ms for a minute, or until the file cannot be opened; the
+// process's exit code.
+int Heartbeat(const fs::path& file);
+// Whether the heartbeat file stops growing within 15 seconds.
+bool HeartbeatStops(const fs::path& file);
 
 // This test program, as the emitter scripts run it.
 void SetSelfPath(const fs::path& p);

@@ -1,6 +1,7 @@
 // The quorvane tests. Run with "--emit NAME" the program is no test but a
 // child that writes one of the harness's output patterns, so that the
-// scripts of the tests produce exact bytes on every platform.
+// scripts of the tests produce exact bytes on every platform; with
+// "--heartbeat FILE" it is a long-running child whose life the file shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::string(argv[1]) == "--emit")
         return qtest::Emit(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--heartbeat")
+        return qtest::Heartbeat(argv[2]);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

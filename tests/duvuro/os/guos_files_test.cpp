@@ -41,7 +41,8 @@ std::vector<std::pair<std::u16string, bool>> Listing(const std::u16string& folde
 } // namespace
 
 #ifndef _WIN32
-// Paths reach POSIX as UTF-8 with '/', and come back with '\'.
+// Paths reach POSIX as UTF-8 with '/', and come back with '\'. Bytes that
+// are not UTF-8 cross as U+DC00 + byte and come back as the same bytes.
 TEST(OsPathForm, PosixConversions)
 {
     namespace d = duvuro::os::detail;
@@ -55,16 +56,125 @@ TEST(OsPathForm, PosixConversions)
         {u"caf\u00e9\\\u20ac.txt", "caf\xC3\xA9/\xE2\x82\xAC.txt"},
         {u"\\\U0001F600", "/\xF0\x9F\x98\x80"},
         {u"", ""},
+        {u"a\xDCE9" u"b", "a\xE9" "b"},                    // a Latin-1 name
+        {u"\xDCFF\xDC80\xDCC0\xDCC1", "\xFF\x80\xC0\xC1"}, // never legal
+        {u"x\xDCE2\xDC82", "x\xE2\x82"},             // a sequence cut by the end
+        {u"\xDCE2\xDC82y", "\xE2\x82y"},             // ... or by an ASCII byte
+        {u"\xDCED\xDCA0\xDC80", "\xED\xA0\x80"},      // an encoded surrogate
+        {u"\xDCE9\u00e9", "\xE9\xC3\xA9"},            // a stray byte beside a character
     };
     int i = 0;
     for (const Row& r : rows) {
-        EXPECT_EQ(d::ToSystemPath(r.library), r.system) << "row " << i;
+        bool exact = false;
+        EXPECT_EQ(d::ToSystemPath(r.library, &exact), r.system) << "row " << i;
+        EXPECT_TRUE(exact) << "row " << i;
         EXPECT_EQ(d::FromSystemPath(r.system), r.library) << "row " << i;
         ++i;
     }
-    EXPECT_EQ(d::ToSystemPath(u"a/b\\c"), "a/b/c");     // '/' is accepted on the way in
-    EXPECT_EQ(d::FromSystemPath("\xE9"), u"\u00e9");    // a stray byte is the character of its value
+    EXPECT_EQ(d::ToSystemPath(u"a/b\\c"), "a/b/c"); // '/' is accepted on the way in
     EXPECT_EQ(d::ToSystemPath(static_cast<const char16_t*>(nullptr)), "");
+}
+
+// Lone surrogates that no system name decodes to have no bytes of their
+// own: they are shown as U+FFFD, and a path holding one names no file
+// rather than the file of another name.
+TEST(OsPathForm, PosixTextsNoNameGivesAreRefused)
+{
+    namespace d = duvuro::os::detail;
+    const std::string r = "\xEF\xBF\xBD";
+    struct Row {
+        std::u16string library;
+        std::string shown;
+    } rows[] = {
+        {u"\xDCC3\xDCA9", r + r},         // would read back as U+00E9
+        {u"\xDCC3\xDCA9\xDCE9", r + r + "\xE9"},
+        {u"a\xD800" u"b", "a" + r + "b"},     // a lone high surrogate
+        {u"\xDC41", r},                   // low, but no escaped byte (below 0x80)
+        {u"\xDE00", r},
+        {u"\xD83D", r},                   // half a pair at the end
+    };
+    int i = 0;
+    for (const Row& row : rows) {
+        bool exact = true;
+        EXPECT_EQ(d::ToSystemText(row.library, &exact), row.shown) << "row " << i;
+        EXPECT_FALSE(exact) << "row " << i;
+        std::string system;
+        errno = 0;
+        EXPECT_FALSE(d::SystemPath(row.library.c_str(), &system)) << "row " << i;
+        EXPECT_EQ(errno, EILSEQ) << "row " << i;
+        ++i;
+    }
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    EXPECT_FALSE(os::FolderCreate((tmp / u"\xDCC3\xDCA9").c_str()));
+    EXPECT_FALSE(WriteFile(tmp / u"a\xD800" u"b", "x"));
+    EXPECT_FALSE(os::FileExists((tmp / u"\uFFFD\uFFFD").c_str()));
+    EXPECT_TRUE(Listing(tmp.Path()).empty());
+}
+
+// Names that are not UTF-8, made by another program: each one the folder
+// lists can be tested, opened, entered, probed and removed, and names made
+// through the layer are the bytes the text escapes.
+TEST(OsPathForm, PosixNamesThatAreNotUtf8)
+{
+    namespace fs = std::filesystem;
+    namespace d = duvuro::os::detail;
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    const fs::path base = d::ToSystemPath(tmp.Path());
+    const std::string fileBytes[] = {"a\xE9" "b.txt", "x\xC3", "\xFF\xFE"};
+    for (const std::string& n : fileBytes) {
+        std::FILE* f = std::fopen((base / n).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(n.c_str(), f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(fs::create_directory(base / "dir\xE9"));
+
+    const auto listed = Listing(tmp.Path());
+    const std::vector<std::pair<std::u16string, bool>> expected = {
+        {u"a\xDCE9" u"b.txt", false}, {u"dir\xDCE9", true}, {u"x\xDCC3", false}, {u"\xDCFF\xDCFE", false}};
+    EXPECT_EQ(listed, expected);
+    for (const auto& entry : listed) {
+        const std::u16string path = tmp / entry.first;
+        const std::string bytes = d::ToSystemText(entry.first);
+        SCOPED_TRACE(bytes);
+        os::FileStatus st;
+        EXPECT_TRUE(os::FileStat(path.c_str(), &st));
+        EXPECT_TRUE(os::FileAccess(path.c_str(), os::AccessReadWrite));
+        if (entry.second) {
+            EXPECT_TRUE(os::FolderExists(path.c_str()));
+            std::u16string before, now;
+            ASSERT_TRUE(os::CurrentFolder(&before));
+            ASSERT_TRUE(os::SetCurrentFolder(path.c_str()));
+            EXPECT_TRUE(os::CurrentFolder(&now));
+            EXPECT_EQ(now, path);
+            os::ProbeFile probe;
+            EXPECT_EQ(os::ProbeFileCreate((path + u"\\.probe").c_str(), &probe), os::ProbeResult::Created);
+            os::ProbeFileClose(&probe);
+            EXPECT_TRUE(WriteFile(path + u"\\log\xDCE9", "written"));
+            ASSERT_TRUE(os::SetCurrentFolder(before.c_str()));
+            EXPECT_EQ(ReadFile(path + u"\\log\xDCE9"), "written");
+            EXPECT_TRUE(fs::is_regular_file(base / bytes / "log\xE9"));
+            EXPECT_TRUE(os::FileRemove((path + u"\\log\xDCE9").c_str()));
+            EXPECT_TRUE(os::FolderRemove(path.c_str()));
+        } else {
+            EXPECT_TRUE(os::FileExists(path.c_str()));
+            EXPECT_EQ(ReadFile(path), bytes);
+            const int fd = os::FdOpen(path.c_str(), os::OpenRead, os::FilePermission::Writable);
+            EXPECT_GE(fd, 0);
+            if (fd >= 0)
+                os::FdClose(fd);
+            EXPECT_TRUE(os::FileRemove(path.c_str()));
+        }
+        EXPECT_FALSE(fs::exists(base / bytes));
+    }
+    EXPECT_TRUE(Listing(tmp.Path()).empty());
+
+    // Made through the layer, seen by the system as the escaped bytes.
+    ASSERT_TRUE(os::FolderCreate((tmp / u"new\xDCE9").c_str()));
+    ASSERT_TRUE(os::RenameNoReplace((tmp / u"new\xDCE9").c_str(), (tmp / u"\xDCA0moved").c_str()));
+    EXPECT_TRUE(fs::is_directory(base / "\xA0moved"));
 }
 #endif
 

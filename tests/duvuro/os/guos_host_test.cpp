@@ -151,12 +151,13 @@ TEST(OsDesktop, PosixLookupOrder)
     EXPECT_FALSE(os::DesktopFolder(&got));
 }
 
-// POSIX arguments are UTF-8, decoded by the library's narrow rule.
+// POSIX arguments are bytes: UTF-8 as its characters, any other byte as
+// U+DC00 + byte, so that a path among them still names its file.
 TEST(OsEntry, PosixArgumentsFromNarrow)
 {
     char a0[] = "prog", a1[] = "caf\xC3\xA9", a2[] = "\xE9t\xE9", a3[] = "", a4[] = "\xF0\x9F\x98\x80";
     char* argv[] = {a0, a1, a2, a3, a4, nullptr};
-    const std::u16string expected[] = {u"prog", u"caf\u00e9", u"\u00e9t\u00e9", u"", u"\U0001F600"};
+    const std::u16string expected[] = {u"prog", u"caf\u00e9", u"\xDCE9t\xDCE9", u"", u"\U0001F600"};
     GWCHAR** wide = duvuro::os::detail::ArgumentsFromNarrow(5, argv);
     ASSERT_NE(wide, nullptr);
     for (int i = 0; i < 5; ++i)

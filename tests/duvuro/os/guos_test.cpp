@@ -1,6 +1,7 @@
 // The operating-system layer: environment fallbacks and code-page rules.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "duvuro/os/guos.h"
@@ -65,6 +66,26 @@ TEST(OsEnvironment, PosixFallbacks)
     for (const auto& e : os::EnvList())
         listed = listed || e == u"USERPROFILE=/home/someone";
     EXPECT_TRUE(listed);
+}
+
+// A value is bytes: one that is not UTF-8 (a Latin-1 HOME, say) comes back
+// unchanged when it is set again, and the system holds the same bytes.
+TEST(OsEnvironment, PosixValuesAreBytes)
+{
+    const std::u16string escaped = u"/home/j\xDCF8rn";
+    ASSERT_TRUE(os::EnvSet(u"DUVURO_BYTES", escaped.c_str()));
+    ASSERT_NE(std::getenv("DUVURO_BYTES"), nullptr);
+    EXPECT_EQ(std::string(std::getenv("DUVURO_BYTES")), "/home/j\xF8rn");
+    const std::u16string got = Get(u"DUVURO_BYTES");
+    EXPECT_EQ(got, escaped);
+    ASSERT_TRUE(os::EnvSet(u"DUVURO_BYTES_AGAIN", got.c_str()));
+    EXPECT_EQ(std::string(std::getenv("DUVURO_BYTES_AGAIN")), "/home/j\xF8rn");
+    bool listed = false;
+    for (const auto& e : os::EnvList())
+        listed = listed || e == u"DUVURO_BYTES=" + escaped;
+    EXPECT_TRUE(listed);
+    os::EnvSet(u"DUVURO_BYTES", nullptr);
+    os::EnvSet(u"DUVURO_BYTES_AGAIN", nullptr);
 }
 
 // Names are exact on POSIX.

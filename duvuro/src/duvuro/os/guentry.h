@@ -1,8 +1,9 @@
 // The program's entry point: GU_DEFINE_MAIN(fn) defines the platform's main
 // and calls int fn(int argc, GWCHAR** argv) with the arguments as UTF-16.
 // Windows builds use wmain (link with -municode) and pass argv through;
-// POSIX decodes the UTF-8 arguments by the library's narrow rule (a byte
-// outside a legal sequence is the character of the same value).
+// POSIX decodes the arguments as the layer decodes every byte string of the
+// system: UTF-8 as its characters, a byte outside a legal sequence as
+// U+DC00 + byte, so that an argument that is a path still names its file.
 #ifndef DUVURO_OS_GUENTRY_H
 #define DUVURO_OS_GUENTRY_H
 

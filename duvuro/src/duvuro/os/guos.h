@@ -4,7 +4,11 @@
 // Texts cross this boundary as UTF-16 (GWCHAR). Paths cross in the
 // library's own form, UTF-16 with '\\' separators: the POSIX side turns them
 // into UTF-8 with '/' on the way in, and what the system returns back into
-// the library's form ("/tmp/x" comes back as "\\tmp\\x").
+// the library's form ("/tmp/x" comes back as "\\tmp\\x"). POSIX names are
+// bytes: one that is not UTF-8 crosses with each stray byte as U+DC00 + byte
+// and goes back as the same bytes, so every name a folder lists can be
+// opened, tested and removed; a text holding another lone surrogate names
+// no file (EILSEQ).
 // Operations on paths that fail leave errno set to the reason (ENOENT,
 // EEXIST, EACCES, ...), on Windows too.
 #ifndef DUVURO_OS_GUOS_H
@@ -205,9 +209,18 @@ DUVURO_API bool LocalTimeOf(int64_t seconds, LocalTime* out);
 
 // ---- child process ----------------------------------------------------------
 enum : unsigned {
-    ChildHidden = 0x1,     // no window (POSIX: nothing)
-    ChildNewGroup = 0x2,   // a process group of its own
-    ChildBelowNormal = 0x4 // below-normal priority (POSIX: nice 5)
+    ChildHidden = 0x1,      // no window (POSIX: nothing)
+    ChildNewGroup = 0x2,    // a process group of its own
+    ChildBelowNormal = 0x4, // below-normal priority (POSIX: nice 5)
+    // The child and every process it starts end when this process is
+    // stopped. POSIX: the child leads a process group of its own, which is
+    // killed when SIGINT, SIGTERM or SIGHUP reaches this process (unless the
+    // program ignores or handles that signal itself); then the signal takes
+    // its default course. Windows: the child runs in a job object that ends
+    // its processes on Ctrl-C, Ctrl-Break or the console closing, and
+    // whenever this process ends, however it ends. POSIX forgets the group
+    // once the child has been waited for (its id may then be reused).
+    ChildEndOnInterrupt = 0x8
 };
 struct ChildProcess;
 // Starts a program from a Windows command line (as CreateProcessW takes it:
@@ -226,6 +239,13 @@ DUVURO_API ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
 // and then the end is reported, even while a process the child left behind
 // still holds the pipe open. An error ends reading too.
 DUVURO_API size_t ChildRead(ChildProcess* child, void* buffer, size_t n);
+// How a running child is asked to stop: as by Ctrl-C (POSIX SIGINT;
+// Windows Ctrl-Break to its process group, which needs a child started with
+// ChildNewGroup on this console), or at once (POSIX SIGTERM; Windows
+// TerminateProcess with exit code 1).
+enum class StopRequest { Interrupt, Terminate };
+// False when the request cannot be delivered or the child was waited for.
+DUVURO_API bool ChildSignal(ChildProcess* child, StopRequest how);
 // Waits for the child to exit and gives its exit code (POSIX: a child
 // ended by signal N gives 128 + N). False when it cannot be waited for.
 DUVURO_API bool ChildWait(ChildProcess* child, int* exitCode);

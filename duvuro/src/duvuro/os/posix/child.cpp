@@ -1,6 +1,8 @@
 // Child processes: a program started with its output on one pipe.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -19,6 +21,7 @@ namespace os {
 
 struct ChildProcess {
     pid_t pid = -1;
+    bool endOnInterrupt = false; // its group is in the interrupt table
     int pipe = -1;  // read end, non-blocking
     int pidfd = -1; // readable once the child has exited; -1 when unsupported
     bool exited = false;
@@ -29,8 +32,8 @@ struct ChildProcess {
 
 namespace {
 
-using detail::ToSystemPath;
-using detail::ToUtf8;
+using detail::SystemPath;
+using detail::ToSystemText;
 
 bool Blank(GWCHAR c) { return c == u' ' || c == u'\t'; }
 
@@ -119,6 +122,99 @@ void CloseIf(int fd)
         close(fd);
 }
 
+// ---- groups ended when this process is interrupted ----------------------------
+
+// The signals by which a user or a service manager stops a program.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The process groups of running children started with ChildEndOnInterrupt,
+// 0 for a free slot. The signal handler reads it, so it is a fixed table of
+// atomics; a child that finds no free slot is simply not ended with us.
+constexpr size_t kGroupSlots = 64;
+std::atomic<pid_t> g_groups[kGroupSlots];
+std::once_flag g_handlersInstalled;
+
+void EndGroupsAndStop(int number)
+{
+    for (std::atomic<pid_t>& slot : g_groups) {
+        const pid_t group = slot.load();
+        if (group > 0)
+            kill(-group, SIGKILL);
+    }
+    // SA_RESETHAND has put the default action back: the signal raised again
+    // ends this process as it would have without us, once the handler
+    // returns.
+    raise(number);
+}
+
+// A signal that is ignored (nohup) or that the program handles itself is
+// left as it is.
+void InstallHandlers()
+{
+    for (int number : kStopSignals) {
+        struct sigaction old;
+        if (sigaction(number, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction sa = {};
+        sa.sa_handler = EndGroupsAndStop;
+        sigemptyset(&sa.sa_mask);
+        for (int other : kStopSignals)
+            sigaddset(&sa.sa_mask, other);
+        sa.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigaction(number, &sa, nullptr);
+    }
+}
+
+void RegisterGroup(pid_t group)
+{
+    for (std::atomic<pid_t>& slot : g_groups) {
+        pid_t expected = 0;
+        if (slot.compare_exchange_strong(expected, group))
+            return;
+    }
+}
+
+// Once the leader is reaped its id may be given to another process, which
+// must never be taken for the group.
+void UnregisterGroup(pid_t group)
+{
+    for (std::atomic<pid_t>& slot : g_groups) {
+        pid_t expected = group;
+        slot.compare_exchange_strong(expected, 0);
+    }
+}
+
+// The stop signals held back while a child is forked and entered in the
+// table, so that none ends us between the two.
+class StopSignalsHeld {
+public:
+    explicit StopSignalsHeld(bool hold) : m_held(hold)
+    {
+        if (!hold)
+            return;
+        sigset_t stop;
+        sigemptyset(&stop);
+        for (int number : kStopSignals)
+            sigaddset(&stop, number);
+        pthread_sigmask(SIG_BLOCK, &stop, &m_previous);
+    }
+    ~StopSignalsHeld()
+    {
+        if (m_held)
+            pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    // In the forked child, before exec.
+    void RestoreInChild() const
+    {
+        if (m_held)
+            pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+
+private:
+    bool m_held;
+    sigset_t m_previous;
+};
+
 // Children closed while still running, reaped once they end so that no
 // zombie outlives them for long.
 std::mutex g_closedLock;
@@ -131,7 +227,10 @@ void ReapClosed()
                                   [](pid_t pid) {
                                       int st;
                                       pid_t r = waitpid(pid, &st, WNOHANG);
-                                      return r == pid || (r < 0 && errno == ECHILD);
+                                      const bool gone = r == pid || (r < 0 && errno == ECHILD);
+                                      if (gone)
+                                          UnregisterGroup(pid);
+                                      return gone;
                                   }),
                    g_closed.end());
 }
@@ -169,10 +268,12 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
     }
     // Everything the child needs is made before fork: the child of a
     // threaded process may not allocate.
-    std::string program = ToSystemPath(words[0]);
+    std::string program;
+    if (!SystemPath(words[0].c_str(), &program))
+        return nullptr;
     std::vector<std::string> args{program};
     for (size_t i = 1; i < words.size(); ++i)
-        args.push_back(ToUtf8(words[i]));
+        args.push_back(ToSystemText(words[i]));
     std::string shell = "/bin/sh";
     std::vector<char*> direct, viaShell{&shell[0]};
     for (std::string& a : args) {
@@ -214,10 +315,26 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
         return nullptr;
     }
 
+    const bool endOnInterrupt = (options & ChildEndOnInterrupt) != 0;
+    if (endOnInterrupt) {
+        options |= ChildNewGroup;
+        std::call_once(g_handlersInstalled, InstallHandlers);
+    }
+    StopSignalsHeld held(endOnInterrupt);
     pid_t pid = fork();
     if (pid == 0) {
         if (options & ChildNewGroup)
             setpgid(0, 0);
+        // The child starts with the signals as they were before us: the
+        // default action for the ones we catch, and none held back.
+        if (endOnInterrupt) {
+            for (int number : kStopSignals) {
+                struct sigaction now;
+                if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == EndGroupsAndStop)
+                    signal(number, SIG_DFL);
+            }
+        }
+        held.RestoreInChild();
         if (options & ChildBelowNormal) {
             if (nice(5) == -1) {
                 // an unchanged priority is no reason not to run
@@ -242,6 +359,10 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
         _exit(127);
     }
     int forkError = errno;
+    if (pid > 0 && (options & ChildNewGroup))
+        setpgid(pid, pid); // so that the group exists before the child runs
+    if (pid > 0 && endOnInterrupt)
+        RegisterGroup(pid);
     close(null);
     close(out[1]);
     close(status[1]);
@@ -263,6 +384,8 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
         int ws;
         while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
         }
+        if (endOnInterrupt)
+            UnregisterGroup(pid);
         close(out[0]);
         errno = execError;
         return nullptr;
@@ -270,6 +393,7 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
 
     ChildProcess* child = new ChildProcess;
     child->pid = pid;
+    child->endOnInterrupt = endOnInterrupt;
     child->pipe = out[0];
     fcntl(child->pipe, F_SETFL, fcntl(child->pipe, F_GETFL) | O_NONBLOCK);
 #ifdef SYS_pidfd_open
@@ -309,6 +433,15 @@ size_t ChildRead(ChildProcess* child, void* buffer, size_t n)
     }
 }
 
+bool ChildSignal(ChildProcess* child, StopRequest how)
+{
+    if (!child || child->reaped) {
+        errno = ESRCH;
+        return false;
+    }
+    return kill(child->pid, how == StopRequest::Interrupt ? SIGINT : SIGTERM) == 0;
+}
+
 bool ChildWait(ChildProcess* child, int* exitCode)
 {
     if (!child)
@@ -321,6 +454,8 @@ bool ChildWait(ChildProcess* child, int* exitCode)
         while (r < 0 && errno == EINTR);
         if (r != child->pid)
             return false;
+        if (child->endOnInterrupt)
+            UnregisterGroup(child->pid);
         child->reaped = child->exited = true;
         child->exitCode = ExitCodeOf(st);
     }
@@ -340,6 +475,8 @@ void ChildClose(ChildProcess* child)
         if (waitpid(child->pid, &st, WNOHANG) == 0) {
             std::lock_guard<std::mutex> hold(g_closedLock);
             g_closed.push_back(child->pid);
+        } else if (child->endOnInterrupt) {
+            UnregisterGroup(child->pid);
         }
     }
     delete child;

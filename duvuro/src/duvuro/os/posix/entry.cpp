@@ -29,7 +29,7 @@ GWCHAR** ArgumentsFromNarrow(int argc, char** argv)
     GWCHAR** out = new GWCHAR*[size_t(argc) + 1];
     for (int i = 0; i < argc; ++i) {
         const char* a = argv && argv[i] ? argv[i] : "";
-        std::u16string w = FromUtf8(a, std::strlen(a));
+        std::u16string w = FromSystemText(a, std::strlen(a));
         out[i] = new GWCHAR[w.size() + 1];
         std::memcpy(out[i], w.c_str(), (w.size() + 1) * sizeof(GWCHAR));
     }

@@ -15,8 +15,8 @@ namespace os {
 
 namespace {
 
-using detail::FromUtf8;
-using detail::ToUtf8;
+using detail::FromSystemText;
+using detail::ToSystemText;
 
 // The answer for a Windows name that the environment does not hold.
 bool Fallback(const std::string& name, std::string* value)
@@ -49,7 +49,7 @@ bool EnvGet(const GWCHAR* name, std::u16string* value)
 {
     if (!name || !*name)
         return false;
-    std::string n = ToUtf8(name, GuWcsLen(name));
+    std::string n = ToSystemText(name, GuWcsLen(name));
     const char* v = std::getenv(n.c_str());
     std::string fb;
     if (!v) {
@@ -58,7 +58,7 @@ bool EnvGet(const GWCHAR* name, std::u16string* value)
         v = fb.c_str();
     }
     if (value)
-        *value = FromUtf8(v, std::strlen(v));
+        *value = FromSystemText(v, std::strlen(v));
     return true;
 }
 
@@ -66,12 +66,12 @@ bool EnvSet(const GWCHAR* name, const GWCHAR* value)
 {
     if (!name || !*name)
         return false;
-    std::string n = ToUtf8(name, GuWcsLen(name));
+    std::string n = ToSystemText(name, GuWcsLen(name));
     if (n.find('=') != std::string::npos)
         return false;
     if (!value)
         return unsetenv(n.c_str()) == 0;
-    std::string v = ToUtf8(value, GuWcsLen(value));
+    std::string v = ToSystemText(value, GuWcsLen(value));
     return setenv(n.c_str(), v.c_str(), 1) == 0;
 }
 
@@ -79,11 +79,11 @@ std::vector<std::u16string> EnvList()
 {
     std::vector<std::u16string> out;
     for (char** e = environ; e && *e; ++e)
-        out.push_back(FromUtf8(*e, std::strlen(*e)));
+        out.push_back(FromSystemText(*e, std::strlen(*e)));
     for (const char* name : kFallbackNames) {
         std::string v;
         if (!std::getenv(name) && Fallback(name, &v))
-            out.push_back(FromUtf8(std::string(name) + "=" + v));
+            out.push_back(FromSystemText(std::string(name) + "=" + v));
     }
     return out;
 }

@@ -16,7 +16,7 @@ namespace os {
 
 namespace {
 
-using detail::FromUtf8;
+using detail::FromSystemText;
 using detail::SystemPath;
 
 // Where renameat2 cannot refuse a target itself (an old kernel, a file
@@ -115,7 +115,7 @@ bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries)
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
             continue;
         FolderEntry entry;
-        entry.name = FromUtf8(e->d_name, std::strlen(e->d_name));
+        entry.name = FromSystemText(e->d_name, std::strlen(e->d_name));
         if (e->d_type == DT_DIR) {
             entry.isFolder = true;
         } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {

@@ -18,7 +18,7 @@ namespace os {
 namespace {
 
 using detail::FromSystemPath;
-using detail::FromUtf8;
+using detail::FromSystemText;
 using detail::SystemPath;
 
 std::string Getenv(const char* name)
@@ -97,7 +97,7 @@ bool ComputerName(std::u16string* name)
     if (gethostname(buf, sizeof buf - 1) != 0 || !buf[0])
         return false;
     if (name)
-        *name = FromUtf8(buf, std::strlen(buf));
+        *name = FromSystemText(buf, std::strlen(buf));
     return true;
 }
 

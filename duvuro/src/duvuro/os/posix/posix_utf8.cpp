@@ -69,9 +69,9 @@ char32_t DecodeUtf8(const unsigned char* s, size_t n, size_t* i, BadByte bad)
         *i = at + used;
         return cp;
     }
-    if (bad == BadByte::Latin1) {
+    if (bad == BadByte::Escape) {
         *i = at + 1;
-        return b0;
+        return 0xDC00 + b0;
     }
     *i = at + used; // the longest ill-formed start counts as one character
     return 0xFFFD;
@@ -150,34 +150,93 @@ std::string ToUtf8(const GWCHAR* s, size_t n)
 
 std::string ToUtf8(const std::u16string& s) { return ToUtf8(s.data(), s.size()); }
 
-std::u16string FromUtf8(const char* s, size_t n)
+std::u16string FromSystemText(const char* s, size_t n)
 {
     std::u16string out;
     out.reserve(n);
     const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
     size_t i = 0;
     while (i < n)
-        AppendUtf16(&out, DecodeUtf8(u, n, &i, BadByte::Latin1));
+        AppendUtf16(&out, DecodeUtf8(u, n, &i, BadByte::Escape));
     return out;
 }
 
-std::u16string FromUtf8(const std::string& s) { return FromUtf8(s.data(), s.size()); }
+std::u16string FromSystemText(const std::string& s) { return FromSystemText(s.data(), s.size()); }
 
-std::string ToSystemPath(const GWCHAR* path)
+namespace {
+
+bool IsEscapedByte(GWCHAR c) { return c >= 0xDC80 && c <= 0xDCFF; }
+bool IsHigh(GWCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsSurrogate(GWCHAR c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+} // namespace
+
+std::string ToSystemText(const GWCHAR* s, size_t n, bool* exact)
 {
+    std::string out;
+    out.reserve(n);
+    bool all = true;
+    size_t i = 0;
+    while (i < n) {
+        if (!IsSurrogate(s[i]) || (IsHigh(s[i]) && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)) {
+            const size_t units = IsSurrogate(s[i]) ? 2 : 1;
+            char bytes[4];
+            out.append(bytes, EncodeUtf8(s + i, units, bytes, sizeof bytes));
+            i += units;
+            continue;
+        }
+        if (!IsEscapedByte(s[i])) {
+            out += kReplacement; // a lone surrogate no system text gives
+            all = false;
+            ++i;
+            continue;
+        }
+        // A run of escaped bytes (none of them can pair: a pair starts with
+        // a high surrogate). Bytes that FromSystemText would read back as a
+        // character did not come from it: each of them is replaced.
+        std::string run;
+        for (; i < n && IsEscapedByte(s[i]); ++i)
+            run.push_back(char(s[i] - 0xDC00));
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(run.data());
+        for (size_t k = 0; k < run.size();) {
+            size_t next = k;
+            DecodeUtf8(b, run.size(), &next, BadByte::Escape);
+            if (next - k == 1) {
+                out.push_back(run[k]);
+            } else {
+                for (size_t r = k; r < next; ++r)
+                    out += kReplacement;
+                all = false;
+            }
+            k = next;
+        }
+    }
+    if (exact)
+        *exact = all;
+    return out;
+}
+
+std::string ToSystemText(const std::u16string& s, bool* exact) { return ToSystemText(s.data(), s.size(), exact); }
+
+std::string ToSystemPath(const GWCHAR* path, bool* exact)
+{
+    if (exact)
+        *exact = true;
     if (!path)
         return std::string();
     size_t n = 0;
     while (path[n])
         ++n;
-    std::string out = ToUtf8(path, n);
+    std::string out = ToSystemText(path, n, exact);
     for (char& c : out)
         if (c == '\\')
             c = '/';
     return out;
 }
 
-std::string ToSystemPath(const std::u16string& path) { return ToSystemPath(path.c_str()); }
+std::string ToSystemPath(const std::u16string& path, bool* exact) { return ToSystemPath(path.c_str(), exact); }
 
 bool SystemPath(const GWCHAR* path, std::string* out)
 {
@@ -185,13 +244,18 @@ bool SystemPath(const GWCHAR* path, std::string* out)
         errno = ENOENT;
         return false;
     }
-    *out = ToSystemPath(path);
+    bool exact = true;
+    *out = ToSystemPath(path, &exact);
+    if (!exact) {
+        errno = EILSEQ;
+        return false;
+    }
     return true;
 }
 
 std::u16string FromSystemPath(const char* path, size_t n)
 {
-    std::u16string out = FromUtf8(path, n);
+    std::u16string out = FromSystemText(path, n);
     for (GWCHAR& c : out)
         if (c == u'/')
             c = u'\\';

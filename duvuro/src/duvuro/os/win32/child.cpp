@@ -31,6 +31,44 @@ using detail::W;
 std::mutex g_startLock;
 std::atomic<unsigned> g_pipeNumber{0};
 
+// ---- children ended with us ---------------------------------------------------
+
+// The exit code of a process ended by Ctrl-C.
+constexpr UINT kControlCExit = 0xC000013A;
+
+// One job for every child started with ChildEndOnInterrupt. Its only handle
+// is ours and is not inherited: when this process ends, however it ends, the
+// handle closes and the system ends the job's processes.
+std::atomic<HANDLE> g_job{nullptr};
+
+BOOL WINAPI EndJobOnConsoleStop(DWORD)
+{
+    if (HANDLE job = g_job.load())
+        TerminateJobObject(job, kControlCExit);
+    return FALSE; // the next handler, at last the system's, ends this process
+}
+
+// Called under g_startLock.
+HANDLE EndWithUsJob()
+{
+    HANDLE job = g_job.load();
+    if (job)
+        return job;
+    job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    ZeroMemory(&limits, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    g_job.store(job);
+    SetConsoleCtrlHandler(EndJobOnConsoleStop, TRUE);
+    return job;
+}
+
 void CloseIf(HANDLE& h)
 {
     if (h && h != INVALID_HANDLE_VALUE)
@@ -120,6 +158,10 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
         flags |= CREATE_NO_WINDOW;
     if (options & ChildNewGroup)
         flags |= CREATE_NEW_PROCESS_GROUP;
+    const bool endWithUs = (options & ChildEndOnInterrupt) != 0;
+    // Suspended until it is in the job, so that nothing it starts escapes.
+    if (endWithUs)
+        flags |= CREATE_SUSPENDED;
 
     PROCESS_INFORMATION pi;
     ZeroMemory(&pi, sizeof pi);
@@ -137,6 +179,13 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
             DuplicateHandle(self, writeEnd, self, &err, 0, TRUE, DUPLICATE_SAME_ACCESS))
             started = Create(line.data(), flags, (options & ChildHidden) != 0, in, out, err, &pi);
         error = GetLastError();
+        if (started && endWithUs) {
+            // A child that cannot join the job (a job of ours that forbids
+            // it, say) still runs; it is only not ended with us.
+            if (HANDLE job = EndWithUsJob())
+                AssignProcessToJobObject(job, pi.hProcess);
+            ResumeThread(pi.hThread);
+        }
         CloseIf(in);
         CloseIf(out);
         CloseIf(err);
@@ -205,6 +254,19 @@ size_t ChildRead(ChildProcess* child, void* buffer, size_t n)
         if (got > 0)
             return got;
     }
+}
+
+bool ChildSignal(ChildProcess* child, StopRequest how)
+{
+    if (!child || !child->process) {
+        errno = ESRCH;
+        return false;
+    }
+    BOOL ok = how == StopRequest::Interrupt ? GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, GetProcessId(child->process))
+                                            : TerminateProcess(child->process, 1);
+    if (!ok)
+        detail::FailWithLastError();
+    return ok != 0;
 }
 
 bool ChildWait(ChildProcess* child, int* exitCode)
