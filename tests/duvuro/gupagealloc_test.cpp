@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -495,6 +496,9 @@ TEST(GuPageAllocatorRegistry, ConversionRingPerThread)
     bool intact[4] = {true, true, true, true};
     GuPageAllocator* rings[4] = {};
     uint64_t mostPages[4] = {};
+    // Every thread stays alive until all four hold their ring: a thread that
+    // ended early would hand its ring to the next one.
+    std::atomic<int> holding{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
@@ -503,6 +507,7 @@ TEST(GuPageAllocatorRegistry, ConversionRingPerThread)
             const std::string largeText(800000, char('A' + t)), otherText(700001, char('a' + t));
             const std::string smallText(100, char('0' + t));
             rings[t] = GuGetStringConvAllocator();
+            ++holding;
             for (int k = 0; k < 6; ++k) {
                 const char* a = large.GetAnsiBuffer();
                 const char* s = small.GetAnsiBuffer();
@@ -512,6 +517,8 @@ TEST(GuPageAllocatorRegistry, ConversionRingPerThread)
                 if (rings[t]->GetBlockCount() > mostPages[t])
                     mostPages[t] = rings[t]->GetBlockCount();
             }
+            while (holding.load() < 4)
+                std::this_thread::yield();
         });
     for (std::thread& th : threads)
         th.join();
