@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "duvuro/detail/gutext.h"
 #include "duvuro/guconv.h"
 #include "duvuro/gupath.h"
 #include "duvuro/os/guos.h"

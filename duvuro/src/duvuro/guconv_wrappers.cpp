@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "duvuro/detail/gutext.h"
 #include "duvuro/gulogger.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupagealloc.h"
@@ -19,8 +20,8 @@ namespace {
 
 inline bool Measured(size_t len) { return len == 0 || len == size_t(-1); }
 
-inline bool IsHighSurrogate(unsigned c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using duvuro::detail::IsHighSurrogate;
+using duvuro::detail::IsLowSurrogate;
 
 // Units to the terminator, terminator included; 0 when an unpaired
 // surrogate comes first.

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "duvuro/detail/gutext.h"
 #include "duvuro/guarray.h"
 #include "duvuro/gucrtallocator.h"
 #include "duvuro/gumem.h"
@@ -16,8 +17,8 @@ inline int Sign(int v) { return (v > 0) - (v < 0); }
 
 inline bool InSet(const GWCHAR* set, GWCHAR u) { return u != 0 && GuWcsChr(set, u) != nullptr; }
 
-inline bool IsHighSurrogate(GWCHAR u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLowSurrogate(GWCHAR u) { return u >= 0xDC00 && u <= 0xDFFF; }
+using duvuro::detail::IsHighSurrogate;
+using duvuro::detail::IsLowSurrogate;
 
 // Occurrence positions: 16 on the stack, then a heap array that doubles.
 class PositionList {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "duvuro/detail/gusecretmask.h"
+#include "duvuro/detail/gutext.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupath.h"
