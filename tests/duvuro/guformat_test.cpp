@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "duvuro/detail/guformatspec.h"
 #include "duvuro/gustring.h"
 
 using namespace std::literals;

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "duvuro/detail/guformatspec.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gustring.h"
 #include "duvuro/guwstr.h"
