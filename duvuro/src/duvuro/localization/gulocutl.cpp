@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "duvuro/detail/guformatspec.h"
+#include "duvuro/guerrobj.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gustring.h"
 #include "duvuro/guwstr.h"
@@ -137,9 +138,9 @@ const char* GuLocalizeStringExVA(const char* dictionary, const char* format, ...
 int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHAR* dictionary)
 {
     if (!text || !buffer)
-        return 5;
+        return GU_ERR_INVALID_ARGUMENT;
     if (g_wideHook && size > 0 && g_wideHook(text, buffer, size))
-        return 0;
+        return GU_ERR_NONE;
     // Without a current application nothing translates: the text itself,
     // cut to the buffer. A size below 1 leaves no room even for the
     // terminator, so nothing is written.
@@ -149,16 +150,16 @@ int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHA
         buffer[n] = 0;
     }
     TraceMiss(text, __LINE__);
-    return -1;
+    return GU_ERR_RESULT_NOT_FOUND;
 }
 
 int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary)
 {
     // A null text is refused as in the wide form, rather than copied.
     if (!buffer || size <= 1 || !text)
-        return 5;
+        return GU_ERR_INVALID_ARGUMENT;
     if (g_narrowHook && g_narrowHook(text, buffer, size))
-        return 0;
+        return GU_ERR_NONE;
     size_t n = 0;
     while (n < size_t(size - 1) && text[n])
         ++n;
@@ -166,7 +167,7 @@ int GuTranslateStringA(const char* text, char* buffer, int size, const char* dic
     buffer[n] = 0;
     if (GuVerboseGetVerbosityLevel() >= 1)
         TraceMiss(GuString(text), __LINE__);
-    return -1;
+    return GU_ERR_RESULT_NOT_FOUND;
 }
 
 namespace duvuro {
