@@ -227,14 +227,14 @@ int GuUnicodeToAnsiConv(const GWCHAR* text, size_t len, char* out, size_t outByt
 bool GuInitUtf8CodePage()
 {
     g_utf8CodePage.store(0, std::memory_order_relaxed);
-    // Status 0x12: an alias (0x10) carrying the built-in mark 0x02.
-    GuVariableSetValue(u"QUELT_MB_UTF8_ENABLE", kUtf8CodePageName, 0x12);
+    // An alias carrying the built-in variables' mark.
+    GuVariableSetValue(u"QUELT_MB_UTF8_ENABLE", kUtf8CodePageName, GU_VARSTATUS_ALIAS | GU_VARSTATUS_USER2);
     const GWCHAR* value = GuVariableGetValueExpanded(kUtf8CodePageName);
     if (!value || !*value) {
         int maxCharSize = 0;
         const bool multiByte =
             duvuro::os::CodePageMaxCharSize(duvuro::os::AnsiCodePage(), &maxCharSize) && maxCharSize > 1;
-        GuVariableSetValue(kUtf8CodePageName, multiByte ? u"1" : u"0", 0x02);
+        GuVariableSetValue(kUtf8CodePageName, multiByte ? u"1" : u"0", GU_VARSTATUS_USER2);
     }
     g_utf8CodePage.store(GuVariableGetBoolean(kUtf8CodePageName, false) ? 1 : 0, std::memory_order_relaxed);
     return true;

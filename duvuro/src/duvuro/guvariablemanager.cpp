@@ -159,16 +159,19 @@ private:
     const GWCHAR* m_p;
 };
 
+// The forms of the computed names' values.
+enum class ComputedForm { TimeText, DateText, TimeStr, DateStr };
+
 // The four names whose values are the local time of their read.
 const struct {
     const GWCHAR* name;
     size_t length;
-    int form;
+    ComputedForm form;
 } kComputedNames[] = {
-    {u"GU_TIME_TEXT", 12, 0},
-    {u"GU_DATE_TEXT", 12, 1},
-    {u"GU_TIME_STR", 11, 2},
-    {u"GU_DATE_STR", 11, 3},
+    {u"GU_TIME_TEXT", 12, ComputedForm::TimeText},
+    {u"GU_DATE_TEXT", 12, ComputedForm::DateText},
+    {u"GU_TIME_STR", 11, ComputedForm::TimeStr},
+    {u"GU_DATE_STR", 11, ComputedForm::DateStr},
 };
 
 // The clock of the computed names; tests put one of their own in its place.
@@ -188,27 +191,27 @@ const GWCHAR* const kMonthNames[12] = {u"January", u"February", u"March",     u"
 // or when the local time cannot be had.
 int FormatComputedVariable(const GuString& name, GWCHAR* out)
 {
-    int form = -1;
+    const ComputedForm* form = nullptr;
     for (const auto& c : kComputedNames)
         if (SameName(c.name, c.length, name, size_t(name.GetLength())))
-            form = c.form;
-    if (form < 0)
+            form = &c.form;
+    if (!form)
         return -1;
     duvuro::os::LocalTime t;
     if (!duvuro::os::LocalTimeOf(WallSecondsNow(), &t))
         return -1;
     int n = -1;
-    switch (form) {
-    case 0:
+    switch (*form) {
+    case ComputedForm::TimeText:
         n = GuFormatW(out, 32, u"%02d%02d%02d", t.hour, t.minute, t.second);
         break;
-    case 1:
+    case ComputedForm::DateText:
         n = GuFormatW(out, 32, u"%02d%02d%02d", t.year % 100, t.month, t.day);
         break;
-    case 2:
+    case ComputedForm::TimeStr:
         n = GuFormatW(out, 32, u"%02d:%02d:%02d", t.hour, t.minute, t.second);
         break;
-    default: {
+    case ComputedForm::DateStr: {
         const GWCHAR* day = (t.weekday >= 0 && t.weekday < 7) ? kDayNames[t.weekday] : u"";
         const GWCHAR* month = (t.month >= 1 && t.month <= 12) ? kMonthNames[t.month - 1] : u"";
         n = GuFormatW(out, 32, u"%s %s %02d %d", day, month, t.day, t.year);
