@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "duvuro/detail/gutext.h"
-#include "duvuro/gulogger.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/guvariable.h"

@@ -4,18 +4,18 @@
 #include <cerrno>
 #include <new>
 
-#include "duvuro/gulogger.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/localization/gulocutl.h"
-#include "duvuro/verbose/guverboseroutines.h"
 
 GuErrObj* GuErrObj::m_pLastErrObj = nullptr;
 GuErrObj* GuErrObj::m_pBackupErrObj = nullptr;
 
 namespace {
 
-// The location under which a new last error is traced.
-const char kTraceSource[] = "duvuro/src/duvuro/guerrobj.cpp";
-const int kTraceLine = 244;
+// The location under which a new last error is traced: always this line,
+// wherever the trace stands.
+const char kTraceFile[] = "duvuro/src/duvuro/guerrobj.cpp";
+const int kLastErrorTraceLine = 244;
 
 GuErrObj* MakeWithCode(GuErrObj::Severity severity, int code, const GWCHAR* format, va_list* args)
 {
@@ -304,10 +304,9 @@ void GuErrObj::SetLastError(GuErrObj* record)
     if (m_pLastErrObj != record)
         delete m_pLastErrObj;
     m_pLastErrObj = record;
-    if (record && GuVerboseGetVerbosityLevel() >= 0 && GuVerboseSetLocation(kTraceSource, kTraceLine)) {
-        const GWCHAR* description = record->GenerateErrorMessage(false);
-        GuVerboseOutput(g_VerboseModuleError, u"%s", description);
-    }
+    // The description is made for a trace that is written only.
+    if (record)
+        DUVURO_TRACE_AT(kLastErrorTraceLine, 0, g_VerboseModuleError, u"%s", record->GenerateErrorMessage(false));
 }
 
 void GuErrObj::BackupLastError()

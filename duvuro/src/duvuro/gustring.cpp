@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/guconv.h"
-#include "duvuro/gulogger.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/guwstr.h"

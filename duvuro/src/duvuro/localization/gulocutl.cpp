@@ -8,17 +8,17 @@
 #include <cstring>
 
 #include "duvuro/detail/guformatspec.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/guerrobj.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gustring.h"
 #include "duvuro/guwstr.h"
-#include "duvuro/verbose/guverboseroutines.h"
 
 namespace {
 
 const int kRingBuffers = 20;
 const int kBufferUnits = 2048;
-const char kTraceSource[] = "duvuro/src/duvuro/localization/gulocutl.cpp";
+const char kTraceFile[] = "duvuro/src/duvuro/localization/gulocutl.cpp";
 
 GWCHAR g_wideRing[kRingBuffers][kBufferUnits];
 int g_wideNext = 0;
@@ -42,12 +42,6 @@ char* NextNarrow()
     g_narrowNext = (g_narrowNext + 1) % kRingBuffers;
     buffer[0] = 0;
     return buffer;
-}
-
-void TraceMiss(const GWCHAR* text, int line)
-{
-    if (GuVerboseGetVerbosityLevel() >= 1 && GuVerboseSetLocation(kTraceSource, line))
-        GuVerboseOutput(g_VerboseModuleLocalization, u"Failed to find translation for %s", text);
 }
 
 const GWCHAR* LocalizeWideV(const GWCHAR* dictionary, const GWCHAR* format, va_list args)
@@ -149,7 +143,7 @@ int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHA
         std::memcpy(buffer, text, n * sizeof(GWCHAR));
         buffer[n] = 0;
     }
-    TraceMiss(text, __LINE__);
+    DUVURO_TRACE(1, g_VerboseModuleLocalization, u"Failed to find translation for %s", text);
     return GU_ERR_RESULT_NOT_FOUND;
 }
 
@@ -165,8 +159,8 @@ int GuTranslateStringA(const char* text, char* buffer, int size, const char* dic
         ++n;
     std::memcpy(buffer, text, n);
     buffer[n] = 0;
-    if (GuVerboseGetVerbosityLevel() >= 1)
-        TraceMiss(GuString(text), __LINE__);
+    DUVURO_TRACE(1, g_VerboseModuleLocalization, u"Failed to find translation for %s",
+                 static_cast<const GWCHAR*>(GuString(text)));
     return GU_ERR_RESULT_NOT_FOUND;
 }
 
