@@ -254,6 +254,14 @@ void UnquoteSpaces(C* path)
     }
 }
 
+// The widths of a shortened path: "head\...\tail", where the gap "\..."
+// stands for the components left out and the tail begins at a separator.
+constexpr size_t kEllipsisWidth = 3;               // "..."
+constexpr size_t kGapWidth = 1 + kEllipsisWidth;   // "\..."
+// A folder part no longer than a drive root ('C:\') has no first component
+// to keep in the head.
+constexpr size_t kDriveRootWidth = 3;
+
 template <class C>
 int AbbreviateName(C* path, int maximum, bool keepFileName)
 {
@@ -281,7 +289,7 @@ int AbbreviateName(C* path, int maximum, bool keepFileName)
         while (head < length && path[head] != C('\\'))
             ++head;
     }
-    if (nameOffset > 3) {
+    if (nameOffset > kDriveRootWidth) {
         size_t k = head;
         if (head > 0 && k < length && path[k] == C('\\'))
             ++k;
@@ -294,12 +302,13 @@ int AbbreviateName(C* path, int maximum, bool keepFileName)
         path[nameLength] = 0;
         return int(nameLength);
     };
-    if (m < nameLength + head + 5)
+    // The shortest result: the head, the gap, a separator and the name.
+    if (m < head + kGapWidth + 1 + nameLength)
         return nameAlone();
     size_t tail = 0;
     bool found = false;
     for (size_t k = head; k < length; ++k) {
-        if (path[k] == C('\\') && (length - k) + head + 4 <= m) {
+        if (path[k] == C('\\') && head + kGapWidth + (length - k) <= m) {
             tail = k;
             found = true;
             break;
@@ -310,17 +319,119 @@ int AbbreviateName(C* path, int maximum, bool keepFileName)
     size_t out = head;
     if (head > 0 && !IsPathSeparator(path[head - 1]))
         path[out++] = C('\\');
-    // The tail lies at or after out + 3, so it moves left or stays.
+    // The tail lies at or after out + the ellipsis, so it moves left or stays.
     const size_t tailLength = length - tail;
-    C dots[3] = {C('.'), C('.'), C('.')};
-    CopyUnits(path + out + 3, path + tail, tailLength);
-    CopyUnits(path + out, dots, 3);
-    out += 3 + tailLength;
+    const C dots[kEllipsisWidth] = {C('.'), C('.'), C('.')};
+    CopyUnits(path + out + kEllipsisWidth, path + tail, tailLength);
+    CopyUnits(path + out, dots, kEllipsisWidth);
+    out += kEllipsisWidth + tailLength;
     path[out] = 0;
     return int(out);
 }
 
 // ---- canonical form ---------------------------------------------------------------------------
+
+// The output of Canonicalize. The destination itself is the stack: the root,
+// then each component kept so far with the separator before it, as the
+// source has them (separators are neither changed nor collapsed). The rules
+// read the source one character at a time, so a ".." need not be a whole
+// component ('\..x'), and a separator the output ends with is the place
+// where whatever the source has next is written.
+template <class C>
+class ComponentStack {
+public:
+    enum class Parent { Popped, Restarted, Refused };
+
+    explicit ComponentStack(C* dst) : dst_(dst) {}
+
+    bool Empty() const { return n_ == 0; }
+    bool EndsInSeparator() const { return n_ > 0 && IsPathSeparator(dst_[n_ - 1]); }
+    void Push(C c) { dst_[n_++] = c; }
+
+    // A ".." against an output that ends in a separator (at n - 1).
+    Parent Pop()
+    {
+        const size_t n = n_;
+        // A lone root separator, or the two of a UNC start: the second gives
+        // way to what follows the dots ('\\..\x' gives '\\x').
+        if (n == 1 || (n == 2 && IsPathSeparator(dst_[0])))
+            return DropSeparator();
+        if (dst_[n - 2] == C(':')) {
+            // Right after a drive root such as 'X:\' there is nothing to go
+            // back to ('::\' is no drive).
+            if (n == 2 || (n == 3 && dst_[0] != C(':')))
+                return Parent::Refused;
+            return PopName();
+        }
+        // '\\\..': two backslashes and a separator.
+        if (n >= 3 && dst_[n - 3] == C('\\') && dst_[n - 2] == C('\\'))
+            return Parent::Refused;
+        // A UNC server-share root keeps its share: '\\srv\..\x' gives '\\srv\x'.
+        if (IsServerShareRoot())
+            return DropSeparator();
+        return PopName();
+    }
+
+    // The output as it stands, terminated; false, as for a refused "..".
+    bool Fail()
+    {
+        dst_[n_] = 0;
+        return false;
+    }
+
+    // A bare drive regains its root separator ('C:' gives 'C:\').
+    bool Finish()
+    {
+        if (n_ == 2 && dst_[1] == C(':'))
+            Push(C('\\'));
+        dst_[n_] = 0;
+        return true;
+    }
+
+private:
+    // The name before the trailing separator goes, with the separator before
+    // it; none left (the name begins the output) starts over at the root.
+    Parent PopName()
+    {
+        size_t k = n_ - 2;
+        while (k > 0 && !IsPathSeparator(dst_[k]))
+            --k;
+        if (k == 0)
+            return Restart();
+        n_ = k;
+        return Parent::Popped;
+    }
+
+    Parent DropSeparator()
+    {
+        if (n_ == 1)
+            return Restart();
+        --n_;
+        return Parent::Popped;
+    }
+
+    Parent Restart()
+    {
+        dst_[0] = C('\\');
+        n_ = 1;
+        return Parent::Restarted;
+    }
+
+    // Two separators, a server name and one separator more, and no other.
+    bool IsServerShareRoot() const
+    {
+        if (n_ < 2 || !IsPathSeparator(dst_[0]) || !IsPathSeparator(dst_[1]))
+            return false;
+        size_t separators = 0;
+        for (size_t k = 2; k < n_; ++k)
+            if (IsPathSeparator(dst_[k]))
+                ++separators;
+        return separators == 1;
+    }
+
+    C* dst_;
+    size_t n_ = 0;
+};
 
 template <class C>
 bool Canonicalize(C* dst, const C* src)
@@ -332,87 +443,60 @@ bool Canonicalize(C* dst, const C* src)
         dst[1] = 0;
         return true;
     }
-    size_t i = 0, n = 0;
+    ComponentStack<C> out(dst);
+    // The root: a drive and the separator right after it, or one separator.
+    size_t i = 0;
     if (HasDriveLetter(src)) {
-        dst[n++] = src[i++];
-        dst[n++] = src[i++];
+        out.Push(src[i++]);
+        out.Push(src[i++]);
         if (IsPathSeparator(src[i]))
-            dst[n++] = src[i++];
+            out.Push(src[i++]);
     } else if (IsPathSeparator(src[0])) {
-        dst[n++] = src[i++];
+        out.Push(src[i++]);
     }
-    auto fail = [&]() {
-        dst[n] = 0;
-        return false;
-    };
     while (src[i]) {
-        const C c = src[i];
-        if (c != C('.')) {
-            dst[n++] = src[i++];
+        if (src[i] != C('.')) {
+            out.Push(src[i++]); // names and separators as they stand
             continue;
         }
-        if (IsPathSeparator(src[i + 1]) && (i == 0 || IsPathSeparator(src[i - 1]) || src[i - 1] == C(':'))) {
-            i += 2; // a "." component
+        // A "." that begins a component (at the start, after a separator or
+        // after a ':') goes with the separator after it; in 'a.\' it is part
+        // of the name.
+        const bool startsComponent = i == 0 || IsPathSeparator(src[i - 1]) || src[i - 1] == C(':');
+        if (IsPathSeparator(src[i + 1]) && startsComponent) {
+            i += 2;
             continue;
         }
         if (src[i + 1] != C('.')) {
-            dst[n++] = src[i++];
+            out.Push(src[i++]);
             continue;
         }
-        if (n == 0) {
+        // "..": above the start of the output there is nothing to go back to;
+        // after a name it is part of the name ('x..').
+        if (out.Empty()) {
             i += 2;
             continue;
         }
-        if (!IsPathSeparator(dst[n - 1])) {
-            dst[n++] = src[i++]; // "x.." is a name; go on with its second dot
+        if (!out.EndsInSeparator()) {
+            out.Push(src[i++]);
             continue;
         }
-        // A parent step: the output ends in a separator at n - 1.
-        size_t pos = n;
-        bool restart = false;
-        if (n >= 2 && (!IsPathSeparator(dst[n - 2]) || n >= 3)) {
-            if (dst[n - 2] == C(':')) {
-                if (n <= 3 && (n < 3 || dst[n - 3] != C(':')))
-                    return fail(); // ".." right after a drive root
-                size_t k = n - 2;
-                while (k > 0 && !IsPathSeparator(dst[k]))
-                    --k;
-                if (IsPathSeparator(dst[k]))
-                    pos = k + 1;
-                else
-                    restart = true;
-            } else if (dst[n - 2] == C('\\') && n >= 3 && dst[n - 3] == C('\\')) {
-                return fail();
-            } else {
-                dst[n] = 0;
-                if (!IsUNCServerShare<C>(dst))
-                    pos = n - 2;
-            }
-        }
-        if (!restart) {
-            // Back to the nearest separator; the unwritten place n reads as no
-            // separator, so the walk from n stops at the separator at n - 1.
-            if (pos >= n)
-                pos = n - 1;
-            while (pos > 0 && !IsPathSeparator(dst[pos]))
-                --pos;
-            restart = pos == 0;
-        }
-        if (restart) {
-            dst[0] = C('\\');
-            n = 1;
+        switch (out.Pop()) {
+        case ComponentStack<C>::Parent::Refused:
+            return out.Fail();
+        case ComponentStack<C>::Parent::Popped:
+            i += 2;
+            break;
+        case ComponentStack<C>::Parent::Restarted:
+            // The root written again takes the place of the character after
+            // the dots (the separator, in a path of whole components).
             i += 2;
             if (src[i])
                 ++i;
-        } else {
-            n = pos; // the next character written replaces that separator
-            i += 2;
+            break;
         }
     }
-    if (n == 2 && dst[1] == C(':'))
-        dst[n++] = C('\\');
-    dst[n] = 0;
-    return true;
+    return out.Finish();
 }
 
 template <class C>
