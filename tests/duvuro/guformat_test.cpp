@@ -831,7 +831,8 @@ struct AgreementRun {
             reached = !refused && EndsWith(std::u16string(buf.data(), size_t(n)), u"|" + s);
             const int m = GuFormatW(buf.data(), buf.size(), g.c_str(), ForWide(args)..., s.c_str());
             shortReached = m >= 0 && EndsWith(std::u16string(buf.data(), size_t(m)), u"|" + s);
-            counted = EstimateWide(f.c_str(), ForWide(args)..., s.c_str()) - EstimateWide(alone.c_str(), ForWide(args)...);
+            counted =
+                EstimateWide(f.c_str(), ForWide(args)..., s.c_str()) - EstimateWide(alone.c_str(), ForWide(args)...);
             alike = duvuro::detail::FormatsReadAlike(f.c_str(), g.c_str());
             alikeAlone = duvuro::detail::FormatsReadAlike(alone.c_str(), shortAlone.c_str());
         } else {
@@ -843,7 +844,8 @@ struct AgreementRun {
             reached = !refused && EndsWith(std::string(buf.data(), size_t(n)), "|" + sentinel);
             const int m = GuFormatA(buf.data(), buf.size(), g, ForNarrow(args)..., sentinel.c_str());
             shortReached = m >= 0 && EndsWith(std::string(buf.data(), size_t(m)), "|" + sentinel);
-            counted = EstimateNarrow(f, ForNarrow(args)..., sentinel.c_str()) - EstimateNarrow(spec, ForNarrow(args)...);
+            counted =
+                EstimateNarrow(f, ForNarrow(args)..., sentinel.c_str()) - EstimateNarrow(spec, ForNarrow(args)...);
             alike = duvuro::detail::FormatsReadAlike(f, g);
             alikeAlone = duvuro::detail::FormatsReadAlike(spec, reads);
         }

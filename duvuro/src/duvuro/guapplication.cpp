@@ -324,7 +324,8 @@ bool GuApplication::OnInitialize(const GWCHAR* configPath)
     std::u16string host;
     if (!duvuro::os::ComputerName(&host))
         host.clear();
-    variables.AddVariable(u"GU_HOST_NAME", host.empty() ? GuLocalizeStringExW(u"Unknown", nullptr) : host.c_str(), kBuiltInPrivate);
+    variables.AddVariable(u"GU_HOST_NAME", host.empty() ? GuLocalizeStringExW(u"Unknown", nullptr) : host.c_str(),
+                          kBuiltInPrivate);
     variables.AddVariable(u"GU_CONFIG_NAME", u"winx64", kBuiltInPrivate);
     // Placeholders: the store computes these four whenever they are read.
     variables.AddVariable(u"GU_DATE_TEXT", u"YYMMDD", kBuiltInPrivate);

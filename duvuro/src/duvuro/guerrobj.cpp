@@ -127,8 +127,8 @@ const struct {
     {GU_ERR_NAME_TOO_LONG, u"The length of the specified or path component exceeds the platform limits."},
     {GU_ERR_NO_SPACE,
      u"No more space for writing is available on the device (for example, when the disk is full)."},
-    {GU_ERR_ACCESS_DENIED, u"An attempt was made to access a file, or directory, in a way that is incompatible with the "
-                           u"file's attributes."},
+    {GU_ERR_ACCESS_DENIED,
+     u"An attempt was made to access a file, or directory, in a way that is incompatible with the file's attributes."},
     {GU_ERR_NOT_EMPTY, u"The specified file,directory or object is not empty."},
 };
 

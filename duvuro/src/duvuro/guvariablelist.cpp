@@ -133,7 +133,8 @@ bool GuVariableManager::AddValueToList(const GWCHAR* name, const GWCHAR* value, 
     record->status |= GU_VARSTATUS_LIST;
     // Values reach the trace masked by the library's one rule for secrets.
     DUVURO_TRACE(4, g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(record->name),
-                 DUVURO_MASKED_VALUE(record->name, record->value), DUVURO_MASKED_VALUE(record->name, record->expansion));
+                 DUVURO_MASKED_VALUE(record->name, record->value),
+                 DUVURO_MASKED_VALUE(record->name, record->expansion));
     return true;
 }
 

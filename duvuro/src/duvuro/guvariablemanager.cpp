@@ -541,7 +541,8 @@ int GuVariableManager::Expand(const GWCHAR* source, Output& out, const GWCHAR* s
             if (*p == u';' && self && havePrevious && previousOutput == 0) {
                 // The separator after a self-reference whose previous value
                 // was empty; the rest of the value being assigned is shown.
-                DUVURO_TRACE(5, g_VerboseModuleVariables, u"[EXPANDVAR] empty entry detected from %s\n", DUVURO_MASKED_VALUE(selfName, p));
+                DUVURO_TRACE(5, g_VerboseModuleVariables, u"[EXPANDVAR] empty entry detected from %s\n",
+                             DUVURO_MASKED_VALUE(selfName, p));
             } else {
                 out.Put(*p);
             }
@@ -702,8 +703,8 @@ bool GuVariableManager::AssignAndNotify(tagGuEnvVarStr* record, const GWCHAR* va
 {
     if (!value) {
         if (!record->value.IsEmpty())
-            DUVURO_TRACE(4, g_VerboseModuleVariables, u"[EMPTYVAR] %s from %s\n", static_cast<const GWCHAR*>(record->name),
-                        DUVURO_MASKED_VALUE(record->name, record->value));
+            DUVURO_TRACE(4, g_VerboseModuleVariables, u"[EMPTYVAR] %s from %s\n",
+                         static_cast<const GWCHAR*>(record->name), DUVURO_MASKED_VALUE(record->name, record->value));
         record->value.Empty();
         record->expansion.Empty();
         return true;
@@ -737,8 +738,9 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     const bool created = record == nullptr;
     if (record) {
         if (status & GU_VARSTATUS_DEFAULT) {
-            DUVURO_TRACE(4, g_VerboseModuleVariables, u"[KEEPVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                        DUVURO_MASKED_VALUE(nameText, record->value), DUVURO_MASKED_VALUE(nameText, record->expansion));
+            DUVURO_TRACE(4, g_VerboseModuleVariables, u"[KEEPVAR] %s=%s (%s)\n",
+                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, record->value),
+                         DUVURO_MASKED_VALUE(nameText, record->expansion));
             return true;
         }
         if ((record->status & kAliasBits) && (record->status & GU_VARSTATUS_IMPORTED) && hasValue &&
@@ -753,8 +755,9 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
             record->value = valueText;
             record->status = status;
             record->expansion.Empty();
-            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDSYSVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                        DUVURO_MASKED_VALUE(nameText, record->value), DUVURO_MASKED_VALUE(nameText, record->expansion));
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDSYSVAR] %s=%s (%s)\n",
+                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, record->value),
+                         DUVURO_MASKED_VALUE(nameText, record->expansion));
         }
     } else {
         record = new (std::nothrow) tagGuEnvVarStr;
@@ -776,11 +779,13 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     }
     if (hasValue && !valueText.IsEmpty() && valueText != before) {
         if (created)
-            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                        DUVURO_MASKED_VALUE(nameText, given), DUVURO_MASKED_VALUE(nameText, record->expansion));
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n",
+                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, given),
+                         DUVURO_MASKED_VALUE(nameText, record->expansion));
         else
-            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[UPDATEVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                        DUVURO_MASKED_VALUE(nameText, given), DUVURO_MASKED_VALUE(nameText, record->expansion));
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[UPDATEVAR] %s=%s (%s)\n",
+                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, given),
+                         DUVURO_MASKED_VALUE(nameText, record->expansion));
     }
     return true;
 }
