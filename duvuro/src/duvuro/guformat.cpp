@@ -653,8 +653,7 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
         if (!*f)
             break;
         ++f;
-        Field field;
-        ParseSpec(f, field);
+        Field field = ParseSpec(f);
         ReadFormatStars(field, ap);
         const unsigned conv = field.conversion;
         switch (conv) {
@@ -738,8 +737,7 @@ int Estimate(const C* f, va_list* ap)
             continue;
         }
         ++f;
-        FormatSpec spec;
-        ParseSpec(f, spec);
+        FormatSpec spec = ParseSpec(f);
         if (spec.bare && spec.conversion == '%') {
             ++total;
             continue;
@@ -849,7 +847,7 @@ bool NextReading(const C*& f, FormatSpec& spec)
         if (!*f)
             return false;
         ++f;
-        ParseSpec(f, spec);
+        spec = ParseSpec(f);
         if (spec.conversion != '%' || spec.starWidth || spec.starPrecision)
             return true;
     }

@@ -14,6 +14,15 @@
 
 #include "duvuro/gutypes.h"
 
+// The parse stays inside the formatter's loop, as it was before the walks
+// shared it: a call per conversion costs the short conversions a tenth
+// (bench_format).
+#if defined(__GNUC__)
+#define DUVURO_SPEC_INLINE inline __attribute__((always_inline))
+#else
+#define DUVURO_SPEC_INLINE inline
+#endif
+
 namespace duvuro {
 namespace detail {
 
@@ -136,9 +145,16 @@ FormatSize ParseFormatSize(const C*& f)
 // leaves f after the conversion character (at the terminator when the format
 // ends first). Reads no argument: a star is only recorded (ReadFormatStars).
 template <class C>
-void ParseSpec(const C*& f, FormatSpec& spec)
+DUVURO_SPEC_INLINE FormatSpec ParseSpec(const C*& f)
 {
-    spec = FormatSpec();
+    FormatSpec spec;
+    if (*f == C('%')) {
+        // The escape of a percent sign, as common as any conversion.
+        ++f;
+        spec.conversion = '%';
+        spec.bare = true;
+        return spec;
+    }
     const C* const start = f;
     for (;; ++f) {
         unsigned flag;
@@ -175,6 +191,7 @@ void ParseSpec(const C*& f, FormatSpec& spec)
     spec.conversion = static_cast<std::make_unsigned_t<C>>(*f);
     if (*f)
         ++f;
+    return spec;
 }
 
 // Reads the star arguments of spec in their order (width, then precision)
