@@ -7,16 +7,16 @@
 #ifndef DUVURO_DETAIL_GUFORMATSPEC_H
 #define DUVURO_DETAIL_GUFORMATSPEC_H
 
-#include <cstdarg>
 #include <climits>
+#include <cstdarg>
 #include <cstddef>
 #include <type_traits>
 
 #include "duvuro/gutypes.h"
 
 // The parse stays inside the formatter's loop, as it was before the walks
-// shared it: a call per conversion costs the short conversions a tenth
-// (bench_format).
+// shared it: called once per conversion, it cost a short format such as
+// "%d" some 5% more instructions (bench_format).
 #if defined(__GNUC__)
 #define DUVURO_SPEC_INLINE inline __attribute__((always_inline))
 #else
