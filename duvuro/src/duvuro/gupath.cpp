@@ -357,8 +357,8 @@ public:
         if (n == 1 || (n == 2 && IsPathSeparator(dst_[0])))
             return DropSeparator();
         if (dst_[n - 2] == C(':')) {
-            // Right after a drive root such as 'X:\' there is nothing to go
-            // back to ('::\' is no drive).
+            // Right after a drive root ('X:\', whatever X is, but not '::\')
+            // there is nothing to go back to.
             if (n == 2 || (n == 3 && dst_[0] != C(':')))
                 return Parent::Refused;
             return PopName();
@@ -402,6 +402,8 @@ private:
         return Parent::Popped;
     }
 
+    // The trailing separator gives way to what follows the dots; a lone
+    // root separator starts over.
     Parent DropSeparator()
     {
         if (n_ == 1)
