@@ -81,12 +81,13 @@ int Program::execute(const GuString& program, const GuTemplateArray<GuString, Gu
                      GuString* output, int* exitCode, bool log)
 {
     if (program.IsEmpty())
-        return GuSetErrorCode(5, u"Program::execute : invalid executable path");
+        return GuSetErrorCode(GU_ERR_INVALID_ARGUMENT, u"Program::execute : invalid executable path");
     GuString path(program);
     if (!path.ReplaceEnvironmentVariables(true))
-        return GuSetErrorCode(4, u"'%s' : Invalid path definition for a program", static_cast<const GWCHAR*>(program));
+        return GuSetErrorCode(GU_ERR_NOT_FOUND, u"'%s' : Invalid path definition for a program",
+                              static_cast<const GWCHAR*>(program));
     if (!GuPathFileExistsW(path))
-        return GuSetErrorCode(4, u"'%s' : File not found", static_cast<const GWCHAR*>(program));
+        return GuSetErrorCode(GU_ERR_NOT_FOUND, u"'%s' : File not found", static_cast<const GWCHAR*>(program));
 
     // Every argument quoted, each followed by one blank; the command line
     // thus ends with a blank after the last argument.
@@ -112,7 +113,7 @@ int Program::execute(const GuString& program, const GuTemplateArray<GuString, Gu
     // script that reads its input must not wait on the user's console.
     duvuro::os::ChildProcess* child = duvuro::os::ChildStart(commandLine, ChildOptions());
     if (!child)
-        return GuSetErrorCode(13, u"%s ! failed to execute it", static_cast<const GWCHAR*>(commandLine));
+        return GuSetErrorCode(GU_ERR_REFUSED, u"%s ! failed to execute it", static_cast<const GWCHAR*>(commandLine));
 
     if (!read) {
         // Nobody reads the output of such a child: the pipe goes at once,

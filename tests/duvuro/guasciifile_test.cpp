@@ -404,7 +404,7 @@ TEST(GuAsciiFile, ReadContent)
     GuResetError();
     EXPECT_EQ(GuAsciiFile::ReadContent((tmp / u"missing").c_str(), text), -1);
     EXPECT_TRUE(text.IsEmpty());
-    EXPECT_EQ(GuGetLastErrorCode(), 9);
+    EXPECT_EQ(GuGetLastErrorCode(), GU_ERR_OPEN_FAILED);
 }
 
 // The buffering flag of an open file changes nothing until the next open;

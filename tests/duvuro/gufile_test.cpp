@@ -155,7 +155,7 @@ TEST(GuFile, OpenModes)
     };
     const Row rows[] = {
         {"read", true, kRead, false, false, 0, true, "abc", false},
-        {"read missing", false, kRead, false, false, 9, true, "<none>", false},
+        {"read missing", false, kRead, false, false, GU_ERR_OPEN_FAILED, true, "<none>", false},
         {"write appends", true, kWrite, false, false, 0, true, "abcXY", false},
         {"write create empties", true, kWrite, false, true, 0, true, "XY", false},
         {"write missing creates", false, kWrite, false, false, 0, true, "XY", true},
@@ -163,14 +163,14 @@ TEST(GuFile, OpenModes)
         {"update create empties", true, kUpdate, false, true, 0, true, "XY", false},
         {"update missing creates", false, kUpdate, false, false, 0, true, "XY", true},
         {"large read", true, kRead, true, false, 0, false, "abc", false},
-        {"large read missing", false, kRead, true, false, 9, false, "<none>", false},
+        {"large read missing", false, kRead, true, false, GU_ERR_OPEN_FAILED, false, "<none>", false},
         {"large write appends", true, kWrite, true, false, 0, false, "abcXY", false},
         {"large write create empties", true, kWrite, true, true, 0, false, "XY", false},
         {"large write missing creates", false, kWrite, true, false, 0, false, "XY", false},
         {"large update", true, kUpdate, true, false, 0, false, "XYc", false},
         {"large update create empties", true, kUpdate, true, true, 0, false, "XY", false},
-        {"large update missing", false, kUpdate, true, false, 9, false, "<none>", false},
-        {"large update missing create", false, kUpdate, true, true, 9, false, "<none>", false},
+        {"large update missing", false, kUpdate, true, false, GU_ERR_OPEN_FAILED, false, "<none>", false},
+        {"large update missing create", false, kUpdate, true, true, GU_ERR_OPEN_FAILED, false, "<none>", false},
     };
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
@@ -203,7 +203,7 @@ TEST(GuFile, OpenModes)
             }
         } else {
             EXPECT_FALSE(f.IsValid()) << "row " << i;
-            EXPECT_EQ(GuGetLastErrorCode(), 9) << "row " << i;
+            EXPECT_EQ(GuGetLastErrorCode(), GU_ERR_OPEN_FAILED) << "row " << i;
             EXPECT_EQ(LastErrorMessage(), ostest::Narrow(path)) << "row " << i;
         }
         EXPECT_EQ(ReadFile(path), r.after) << "row " << i << " " << r.name;
@@ -230,11 +230,11 @@ TEST(GuFile, OpenStoredPathAndReopen)
     EXPECT_EQ(f.ReadItems(buf, 4, 1), 2u);
     EXPECT_EQ(std::string(buf), "bb");
     // A failed open leaves the object closed.
-    EXPECT_EQ(f.OpenRead((tmp / u"missing").c_str()), 9);
+    EXPECT_EQ(f.OpenRead((tmp / u"missing").c_str()), GU_ERR_OPEN_FAILED);
     EXPECT_FALSE(f.IsValid());
     EXPECT_EQ(f.Tell(), -1);
     GuFile none;
-    EXPECT_EQ(none.Open(kRead, false, false), 9);
+    EXPECT_EQ(none.Open(kRead, false, false), GU_ERR_OPEN_FAILED);
 }
 
 // The threshold is 2,147,483,647 bytes: a file that large or larger is read
@@ -582,7 +582,7 @@ TEST(GuFile, SafeReplaceVariants)
         EXPECT_EQ(f.WriteLine("half"), 6);
         GuResetError();
         EXPECT_FALSE(f.SecurePostWrite(GuString(target.c_str()), false));
-        EXPECT_EQ(GuGetLastErrorCode(), 17);
+        EXPECT_EQ(GuGetLastErrorCode(), GU_ERR_WRITE_FAILED);
         EXPECT_EQ(LastErrorMessage(), ostest::Narrow(target));
         EXPECT_EQ(ReadFile(target), "keep");
         EXPECT_EQ(Listing(tmp.Path()), (std::vector<std::string>{"t.txt"}));

@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "duvuro/detail/guformatspec.h"
 #include "duvuro/gustring.h"
 
 using namespace std::literals;
@@ -791,6 +793,177 @@ TEST(GuFormat, FormatsReadAlike)
     }
     EXPECT_TRUE(duvuro::detail::FormatsReadAlike(static_cast<const char*>(nullptr), nullptr));
     EXPECT_FALSE(duvuro::detail::FormatsReadAlike(static_cast<const GWCHAR*>(nullptr), u""));
+}
+
+// The formatter, the estimate and the read-alike check each walk a format;
+// on every conversion spec of the tests above they must take the same
+// arguments, or a text pointer is read from a number's slot. Each row is a
+// spec, the shortest spec that reads what it reads (its stars, size prefix
+// and conversion), and its arguments; the spec is followed by "|%s" and a
+// sentinel text. The formatter must reach the sentinel (unless it refuses
+// the spec), the estimate must count it (or stop where the formatter
+// refuses), and the read-alike check must take the spec for its short form.
+// A spec cut by the end of the format has nothing after it to agree on (see
+// RefusedFormats).
+struct AgreementRun {
+    bool wide = false;
+    bool refused = false;        // the formatter refused the spec
+    bool reached = false;        // ... else its text ends with the sentinel
+    bool shortReached = false;   // the short form's text ends with the sentinel
+    int counted = 0;             // what the sentinel added to the estimate
+    bool alike = false;          // spec and short form read alike, with "|%s" after both
+    bool alikeAlone = false;     // and without it
+
+    static constexpr size_t kSentinel = 257;
+
+    template <class... A>
+    void operator()(const char* spec, const char* reads, A... args)
+    {
+        const std::string withSentinel = std::string(spec) + "|%s";
+        const std::string shortWithSentinel = std::string(reads) + "|%s";
+        const std::string sentinel = "<" + std::string(kSentinel - 2, 'z') + ">";
+        if (wide) {
+            const std::u16string f = Widen(withSentinel), g = Widen(shortWithSentinel), s = Widen(sentinel);
+            const std::u16string alone = Widen(spec), shortAlone = Widen(reads);
+            std::vector<GWCHAR> buf(kBuf * 2);
+            const int n = GuFormatW(buf.data(), buf.size(), f.c_str(), ForWide(args)..., s.c_str());
+            refused = n < 0;
+            reached = !refused && EndsWith(std::u16string(buf.data(), size_t(n)), u"|" + s);
+            const int m = GuFormatW(buf.data(), buf.size(), g.c_str(), ForWide(args)..., s.c_str());
+            shortReached = m >= 0 && EndsWith(std::u16string(buf.data(), size_t(m)), u"|" + s);
+            counted =
+                EstimateWide(f.c_str(), ForWide(args)..., s.c_str()) - EstimateWide(alone.c_str(), ForWide(args)...);
+            alike = duvuro::detail::FormatsReadAlike(f.c_str(), g.c_str());
+            alikeAlone = duvuro::detail::FormatsReadAlike(alone.c_str(), shortAlone.c_str());
+        } else {
+            std::vector<char> buf(kBuf * 2);
+            const char* f = withSentinel.c_str();
+            const char* g = shortWithSentinel.c_str();
+            const int n = GuFormatA(buf.data(), buf.size(), f, ForNarrow(args)..., sentinel.c_str());
+            refused = n < 0;
+            reached = !refused && EndsWith(std::string(buf.data(), size_t(n)), "|" + sentinel);
+            const int m = GuFormatA(buf.data(), buf.size(), g, ForNarrow(args)..., sentinel.c_str());
+            shortReached = m >= 0 && EndsWith(std::string(buf.data(), size_t(m)), "|" + sentinel);
+            counted =
+                EstimateNarrow(f, ForNarrow(args)..., sentinel.c_str()) - EstimateNarrow(spec, ForNarrow(args)...);
+            alike = duvuro::detail::FormatsReadAlike(f, g);
+            alikeAlone = duvuro::detail::FormatsReadAlike(spec, reads);
+        }
+    }
+
+    template <class S>
+    static bool EndsWith(const S& text, const S& tail)
+    {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    }
+};
+
+struct SpecRow {
+    const char* spec;
+    const char* reads;
+    void (*call)(AgreementRun&);
+};
+#define SPEC(spec, reads, ...) \
+    SpecRow { spec, reads, [](AgreementRun& r) { r(spec, reads, __VA_ARGS__); } }
+#define SPEC_NO_ARGUMENT(spec, reads) \
+    SpecRow { spec, reads, [](AgreementRun& r) { r(spec, reads); } }
+
+TEST(GuFormat, EveryWalkReadsTheSameArguments)
+{
+    static int s_count;
+    static const SpecRow rows[] = {
+        // Integers: flags, widths and precisions read nothing, stars an int each.
+        SPEC("%d", "%d", 42), SPEC("%i", "%i", 42), SPEC("%u", "%u", 7u), SPEC("%o", "%o", 8), SPEC("%x", "%x", 255),
+        SPEC("%X", "%X", 255), SPEC("%#o", "%o", 8), SPEC("%#.0o", "%o", 0), SPEC("%#.3o", "%o", 8),
+        SPEC("%#5o", "%o", 8), SPEC("%#x", "%x", 255), SPEC("%#X", "%X", 255), SPEC("%.0d", "%d", 0),
+        SPEC("%.0x", "%x", 0), SPEC("%5.0d", "%d", 0), SPEC("%+d", "%d", 5), SPEC("% d", "%d", 5),
+        SPEC("%+ d", "%d", 5), SPEC("% +d", "%d", 5), SPEC("%+u", "%u", 5u), SPEC("% u", "%u", 5u),
+        SPEC("%5d", "%d", 42), SPEC("%-5d", "%d", 42), SPEC("%05d", "%d", -42), SPEC("%-05d", "%d", 42),
+        SPEC("%05.3d", "%d", 42), SPEC("%.5d", "%d", -42), SPEC("%#08x", "%x", 255), SPEC("%+08d", "%d", 42),
+        SPEC("% 05d", "%d", 42), SPEC("%#010o", "%o", 8), SPEC("%*d", "%*d", 5, 42), SPEC("%-*d", "%*d", 5, 42),
+        SPEC("%*d", "%*d", -5, 42), SPEC("%.*d", "%.*d", 4, 42), SPEC("%.*d", "%.*d", -1, 42),
+        SPEC("%*.*d", "%*.*d", 6, 4, 42), SPEC("%0*d", "%*d", 5, 42), SPEC("%10.40d", "%d", 1),
+        SPEC("%.40u", "%u", 2u), SPEC("%+.40d", "%d", 1),
+        SPEC("%p", "%p", reinterpret_cast<void*>(uintptr_t(0x1234abcd))),
+        SPEC("%20p", "%p", static_cast<void*>(nullptr)), SPEC("%-18p", "%p", static_cast<void*>(nullptr)),
+        SPEC("%020p", "%p", static_cast<void*>(nullptr)), SPEC("%#p", "%p", reinterpret_cast<void*>(uintptr_t(0xff))),
+        SPEC("%#20p", "%p", static_cast<void*>(nullptr)), SPEC("%40p", "%p", static_cast<void*>(nullptr)),
+        // Size prefixes: each reads its own type.
+        SPEC("%hd", "%hd", 65537), SPEC("%hu", "%hu", -1), SPEC("%hhd", "%hhd", 257), SPEC("%hhu", "%hhu", -1),
+        SPEC("%hhx", "%hhx", 0x1ff), SPEC("%ld", "%ld", -5L), SPEC("%lu", "%lu", 7UL), SPEC("%lld", "%lld", LLONG_MIN),
+        SPEC("%llu", "%llu", ULLONG_MAX), SPEC("%llx", "%llx", ULLONG_MAX), SPEC("%llo", "%llo", ULLONG_MAX),
+        SPEC("%I64d", "%I64d", -INT64_MAX), SPEC("%I64u", "%I64u", UINT64_MAX), SPEC("%I64X", "%I64X", UINT64_MAX),
+        SPEC("%I64x", "%I64x", uint64_t(2)), SPEC("%I32d", "%I32d", int32_t(-7)),
+        SPEC("%I32x", "%I32x", uint32_t(0xffffffffu)), SPEC("%I32u", "%I32u", 3u), SPEC("%Id", "%Id", ptrdiff_t(-3)),
+        SPEC("%Iu", "%Iu", SIZE_MAX), SPEC("%zu", "%zu", SIZE_MAX), SPEC("%zd", "%zd", ptrdiff_t(-9)),
+        SPEC("%zx", "%zx", size_t(255)), SPEC("%jd", "%jd", INTMAX_MIN), SPEC("%ju", "%ju", UINTMAX_MAX),
+        SPEC("%td", "%td", ptrdiff_t(-1)), SPEC("%tx", "%tx", ptrdiff_t(16)), SPEC("%Ld", "%Ld", 1LL << 40),
+        SPEC("%Nd", "%d", 5), SPEC("%Nx", "%x", 255), SPEC("%Ns", "%s", NATIVE("ab")), SPEC("%Nf", "%f", 1.5),
+        SPEC("%lf", "%lf", 1.5), SPEC("%Lf", "%Lf", 2.25L), SPEC("%Le", "%Le", 1e400L), SPEC("%La", "%La", 3.0L),
+        // Floating point.
+        SPEC("%f", "%f", 1.5), SPEC("%.2f", "%f", 3.14159), SPEC("%.0f", "%f", 2.5), SPEC("%#.0f", "%f", 2.0),
+        SPEC("%#.0e", "%e", 1.0), SPEC("%#.0a", "%a", 1.0), SPEC("%e", "%e", 1.0), SPEC("%E", "%E", 12345.678),
+        SPEC("%.0e", "%e", 15000.0), SPEC("%g", "%g", 0.0001), SPEC("%G", "%G", 1e-10), SPEC("%.0g", "%g", 0.5),
+        SPEC("%.3g", "%g", 999.9), SPEC("%#g", "%g", 1.0), SPEC("%#.3g", "%g", 123.0), SPEC("%#.1g", "%g", 1e10),
+        SPEC("%#G", "%G", 0.00001), SPEC("%+f", "%f", 1.0), SPEC("% f", "%f", 1.0), SPEC("%+ f", "%f", 1.0),
+        SPEC("%010.3f", "%f", -3.14159), SPEC("%-10.3f", "%f", 3.14159), SPEC("%-010.3f", "%f", 3.14159),
+        SPEC("%+010.2e", "%e", 1.0), SPEC("%10.3e", "%e", 1.0), SPEC("%012.4g", "%g", 3.14159),
+        SPEC("%-8g", "%g", 0.5), SPEC("%*.*f", "%*.*f", 8, 2, 3.14159), SPEC("%.*f", "%.*f", -1, 1.5),
+        SPEC("%-*.1f", "%*f", -5, 2.5), SPEC("%*.*e", "%*.*e", -20, -5, 1.0), SPEC("%a", "%a", 3.0),
+        SPEC("%A", "%A", 3.0), SPEC("%.1a", "%a", 1.0), SPEC("%.0a", "%a", 1.0), SPEC("%.3a", "%a", 1.0 / 3),
+        SPEC("%.16a", "%a", 1.0), SPEC("%025a", "%a", 1.0), SPEC("%+a", "%a", 1.0), SPEC("%F", "%F", 1e20),
+        SPEC("%Fd", "%F", 1.0), SPEC("% e", "%e", 1.0), SPEC("%05f", "%f", 1.0), SPEC("%-6f", "%f", 1.0),
+        SPEC("%06.2f", "%f", 1.0), SPEC("%#f", "%f", 1.0), SPEC("%.20f", "%f", 0.1), SPEC("%.16e", "%e", DBL_MIN),
+        SPEC("%.30e", "%e", 1.0 / 3), SPEC("%.17g", "%g", 0.1), SPEC("%.2e", "%e", 1.125), SPEC("%.1g", "%g", 2.5),
+        SPEC("%.1100f", "%f", 1.0), SPEC("%.900e", "%e", 1.0 / 3), SPEC("%-48f", "%f", 1.0), SPEC("%.200e", "%e", 1.0),
+        SPEC("%100.50g", "%g", 1.0), SPEC("%500.2f", "%f", 1.5), SPEC("%500a", "%a", 1.0), SPEC("%.30A", "%A", 1.0),
+        SPEC("%-300a", "%a", 1.0),
+        // Texts and characters of both widths.
+        SPEC("%s", "%s", NATIVE("abc")), SPEC("%5s", "%s", NATIVE("abc")), SPEC("%-5s", "%s", NATIVE("abc")),
+        SPEC("%-s", "%s", NATIVE("abc")), SPEC("%.2s", "%s", NATIVE("abc")), SPEC("%.0s", "%s", NATIVE("abc")),
+        SPEC("%5.1s", "%s", NATIVE("abc")), SPEC("%10.2s", "%s", NATIVE("abc")), SPEC("%*s", "%*s", 5, NATIVE("ab")),
+        SPEC("%*s", "%*s", -10, NATIVE("ab")), SPEC("%.*s", "%.*s", 1, NATIVE("abc")),
+        SPEC("%05s", "%s", NATIVE("ab")), SPEC("%-05s", "%s", NATIVE("ab")), SPEC("%.3s", "%s", kNullNative),
+        SPEC("%8s", "%s", kNullNative), SPEC("%S", "%S", OTHER("d")), SPEC("%hs", "%hs", "a"),
+        SPEC("%ls", "%ls", u"b"), SPEC("%ws", "%ws", u"c"), SPEC("%.2hs", "%hs", "abc"), SPEC("%.2ls", "%ls", u"cde"),
+        SPEC("%.0hs", "%hs", "abc"), SPEC("%.0ls", "%ls", u"cde"), SPEC("%5hs", "%hs", "ab"),
+        SPEC("%-5ls", "%ls", u"cd"), SPEC("%05ls", "%ls", u"ef"), SPEC("%4hs", "%hs", "ab"),
+        SPEC("%-4hs", "%hs", "ab"), SPEC("%04hs", "%hs", "ab"), SPEC("%.4hs", "%hs", "caf\xE9"),
+        SPEC("%4.1hs", "%hs", "\xC3\xA9"), SPEC("%-3.2hs", "%hs", "\xE2\x82\xAC"), SPEC("%*hs", "%*hs", 6, "ab"),
+        SPEC("%-*hs", "%*hs", 6, "ab"), SPEC("%.*hs", "%.*hs", 4, "abcdef"), SPEC("%*.*hs", "%*.*hs", 6, 4, "abc"),
+        SPEC("%.*ls", "%.*ls", 3, u"abc"), SPEC("%4ls", "%ls", u"\u20AC"), SPEC("%-4ls", "%ls", u"\u20AC"),
+        SPEC("%.3ls", "%ls", u"\u20ACx"), SPEC("%*ls", "%*ls", 4, u"ab"), SPEC("%-*ls", "%*ls", 4, u"ab"),
+        SPEC("%c", "%c", 'a'), SPEC("%3c", "%c", 'x'), SPEC("%-3c", "%c", 'y'), SPEC("%03c", "%c", 'z'),
+        SPEC("%5c", "%c", 'y'), SPEC("%hc", "%hc", 'p'), SPEC("%lc", "%lc", u'q'), SPEC("%wc", "%wc", u'r'),
+        SPEC("%C", "%C", 's'),
+        // Percent signs read nothing, unless a star comes before them.
+        SPEC_NO_ARGUMENT("%%", ""), SPEC_NO_ARGUMENT("%5%", ""), SPEC_NO_ARGUMENT("%-3%", ""),
+        SPEC("%*%", "%*%", 5),
+        // Refused by the formatter: the estimate stops there, or reads the
+        // argument with the right type and goes on.
+        SPEC("%n", "%n", &s_count), SPEC("%y", "%y", 1), SPEC("%Z", "%Z", 1), SPEC("%k", "%k", 1),
+        SPEC("%hq", "%hq", 1),
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        for (bool wide : {false, true}) {
+            const std::string where =
+                "row " + std::to_string(i) + " \"" + rows[i].spec + "\"" + (wide ? " (wide)" : " (narrow)");
+            AgreementRun r;
+            r.wide = wide;
+            rows[i].call(r);
+            EXPECT_TRUE(r.shortReached || r.refused) << where << ": the row's short form reads other arguments";
+            if (r.refused) {
+                EXPECT_TRUE(r.counted == 0 || r.counted == int(1 + AgreementRun::kSentinel)) << where << ": "
+                                                                                          << r.counted;
+            } else {
+                EXPECT_TRUE(r.reached) << where << " (formatter)";
+                EXPECT_EQ(r.counted, int(1 + AgreementRun::kSentinel)) << where << " (estimate)";
+            }
+            EXPECT_TRUE(r.alike) << where << " (read-alike check)";
+            EXPECT_TRUE(r.alikeAlone) << where << " (read-alike check, spec alone)";
+        }
+    }
+    EXPECT_EQ(s_count, 0);
 }
 
 // A string estimates and formats with one argument list, and may format again.

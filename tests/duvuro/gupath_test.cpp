@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "duvuro/detail/gutext.h"
 #include "duvuro/guconv.h"
 #include "duvuro/gupath.h"
 #include "duvuro/os/guos.h"
@@ -76,6 +77,25 @@ TEST(GuPathCanonicalize, Examples)
         {uR"(\\\..)", false, uR"(\\\)"},        // ".." after two backslashes and a separator
         {uR"(a..\b)", true, uR"(a..\b)"},
         {uR"(C:\a\.\.\b\)", true, uR"(C:\a\b\)"},
+        // The rules read one character at a time, so a ".." need not be a
+        // whole component and what follows it stays in its place.
+        {uR"(C:\a\b\..x)", true, uR"(C:\ax)"},  // x takes the place of the separator before b
+        {uR"(\..x)", true, uR"(\)"},            // a restart also passes the character after the dots
+        {uR"(\a\...\b)", true, uR"(\\b)"},
+        {uR"(a//b/..)", true, uR"(a/)"},        // runs are not collapsed: only the separator before b goes
+        {uR"(a//b/....)", true, uR"(\)"},
+        {uR"(...\x)", true, uR"(.\x)"},
+        {uR"(.....)", true, uR"(.)"},
+        {uR"(a\.)", true, uR"(a\.)"},          // a final "." has no separator to go with
+        {uR"(1:.\y)", true, uR"(1:y)"},        // a "." after any ':' goes with its separator
+        {uR"(1:\..)", false, uR"(1:\)"},      // any character and ':' are a drive root to ".."
+        {uR"(::\..)", true, uR"(\)"},
+        {uR"(a\b:\..)", true, uR"(a)"},
+        {uR"(\\..\x)", true, uR"(\\x)"},      // two separators at the start are a root
+        {uR"(\/..\x)", true, uR"(\\x)"},
+        {uR"(\\srv:\..)", true, uR"(\)"},     // a name ending in ':' is no UNC server
+        {uR"(\\srv\share\..)", true, uR"(\\srv)"},
+        {uR"(C:\a\..\..\b)", false, uR"(C:\)"},
     };
     int i = 0;
     for (const Row& r : rows) {

@@ -31,6 +31,9 @@ public:
     using GuString::operator=;
     using GuString::AllocBuffer;
     using GuString::AllocCopy;
+    using GuString::AllocExact;
+    using GuString::AllocGrow;
+    using GuString::AllocKeep;
 };
 
 } // namespace
@@ -226,21 +229,21 @@ TEST(GuStringStorage, CopiesAreDeep)
 TEST(GuStringStorage, AllocBufferFlags)
 {
     Probe s(u"abc");
-    EXPECT_TRUE(s.AllocBuffer(5, 1)); // keep the content, exact
+    EXPECT_TRUE(s.AllocBuffer(5, Probe::AllocKeep)); // keep the content, exact
     EXPECT_EQ(Text(s), u"abc");
     EXPECT_EQ(s.GetBufferSize(), 6);
-    EXPECT_TRUE(s.AllocBuffer(4, 2)); // below the capacity: nothing changes
+    EXPECT_TRUE(s.AllocBuffer(4, Probe::AllocGrow)); // below the capacity: nothing changes
     EXPECT_EQ(s.GetBufferSize(), 6);
     EXPECT_EQ(s.GetLength(), 3);
-    EXPECT_TRUE(s.AllocBuffer(6, 4)); // exact, nothing copied
+    EXPECT_TRUE(s.AllocBuffer(6, Probe::AllocExact)); // exact, nothing copied
     EXPECT_EQ(s.GetBufferSize(), 7);
     EXPECT_EQ(s.GetLength(), 6);
     EXPECT_EQ(static_cast<const GWCHAR*>(s)[0], 0);
-    EXPECT_FALSE(s.AllocBuffer(0, 2)); // empties an owned block
+    EXPECT_FALSE(s.AllocBuffer(0, Probe::AllocGrow)); // empties an owned block
     EXPECT_EQ(s.GetLength(), 0);
     EXPECT_EQ(s.GetBufferSize(), 7);
     Probe empty;
-    EXPECT_FALSE(empty.AllocBuffer(-1, 4));
+    EXPECT_FALSE(empty.AllocBuffer(-1, Probe::AllocExact));
     EXPECT_EQ(static_cast<const GWCHAR*>(empty), SharedChars());
 }
 

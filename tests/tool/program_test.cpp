@@ -280,10 +280,10 @@ TEST(Runner, RefusalsAreRecordedAsTheLastError)
     Sandbox box;
     const std::string missing = (box.bin() / "missing.bat").string();
     Started s = Execute("", Arguments());
-    EXPECT_EQ(s.result, 5);
+    EXPECT_EQ(s.result, GU_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(LastErrorMessage(), "Program::execute : invalid executable path");
     s = Execute(missing, Arguments());
-    EXPECT_EQ(s.result, 4);
+    EXPECT_EQ(s.result, GU_ERR_NOT_FOUND);
     EXPECT_EQ(LastErrorMessage(), "'" + missing + "' : File not found");
 }
 
@@ -297,7 +297,7 @@ TEST(Runner, AFileThatCannotStartGivesTheCommandLine)
     Arguments args;
     args.Add(GuString(u"console"));
     const Started s = Execute(script.string(), args);
-    EXPECT_EQ(s.result, 13);
+    EXPECT_EQ(s.result, GU_ERR_REFUSED);
     // The quoted path, the quoted argument and the blank after it.
     EXPECT_EQ(LastErrorMessage(), "\"" + qtest::LibraryForm(script) + "\" \"console\"  ! failed to execute it");
 #endif

@@ -25,6 +25,11 @@ GuApplication* GuApplication::s_pDefaultApplication = nullptr;
 
 namespace {
 
+// The statuses of the built-in variables: the callers' mark 0x02, and most
+// of them private too, so the public listings leave them out.
+constexpr unsigned kBuiltIn = GU_VARSTATUS_USER2;
+constexpr unsigned kBuiltInPrivate = GU_VARSTATUS_PRIVATE | GU_VARSTATUS_USER2;
+
 // DuvUroInitialize has run.
 bool g_bLibraryInitialized = false;
 // Set by every constructor. Once an application has existed no default
@@ -262,7 +267,7 @@ size_t GuApplication::SetCommandLineArguments(int argc, char** argv, unsigned ch
         m_strApplicationName = program;
         GuFileUtl path(program);
         if (path.IsAbsolutePath())
-            m_variableManager.AddVariable(u"GU_EXE_DIR", path.GetPath(), 3);
+            m_variableManager.AddVariable(u"GU_EXE_DIR", path.GetPath(), kBuiltInPrivate);
         const GWCHAR* title = path.GetFileTitle();
         if (title && title[0])
             m_strApplicationName = title;
@@ -314,20 +319,21 @@ bool GuApplication::OnInitialize(const GWCHAR* configPath)
         return false;
 
     GuVariableManager& variables = m_variableManager;
-    variables.AddVariable(u"GU_LISTSEP", u";", 2);
-    variables.AddVariable(u"GU_HOME_DIR", u"${USERPROFILE}", 3);
+    variables.AddVariable(u"GU_LISTSEP", u";", kBuiltIn);
+    variables.AddVariable(u"GU_HOME_DIR", u"${USERPROFILE}", kBuiltInPrivate);
     std::u16string host;
     if (!duvuro::os::ComputerName(&host))
         host.clear();
-    variables.AddVariable(u"GU_HOST_NAME", host.empty() ? GuLocalizeStringExW(u"Unknown", nullptr) : host.c_str(), 3);
-    variables.AddVariable(u"GU_CONFIG_NAME", u"winx64", 3);
+    variables.AddVariable(u"GU_HOST_NAME", host.empty() ? GuLocalizeStringExW(u"Unknown", nullptr) : host.c_str(),
+                          kBuiltInPrivate);
+    variables.AddVariable(u"GU_CONFIG_NAME", u"winx64", kBuiltInPrivate);
     // Placeholders: the store computes these four whenever they are read.
-    variables.AddVariable(u"GU_DATE_TEXT", u"YYMMDD", 3);
-    variables.AddVariable(u"GU_DATE_STR", u"DN MM DD YY", 3);
-    variables.AddVariable(u"GU_TIME_TEXT", u"HHMMSS", 3);
-    variables.AddVariable(u"GU_TIME_STR", u"HH:MM:SS", 3);
+    variables.AddVariable(u"GU_DATE_TEXT", u"YYMMDD", kBuiltInPrivate);
+    variables.AddVariable(u"GU_DATE_STR", u"DN MM DD YY", kBuiltInPrivate);
+    variables.AddVariable(u"GU_TIME_TEXT", u"HHMMSS", kBuiltInPrivate);
+    variables.AddVariable(u"GU_TIME_STR", u"HH:MM:SS", kBuiltInPrivate);
     const GWCHAR* temp = variables.GetVariable(u"TEMP", false);
-    variables.AddVariable(u"GU_TEMP_DIR", (temp && temp[0]) ? u"${TEMP}" : u"${TMP}", 3);
+    variables.AddVariable(u"GU_TEMP_DIR", (temp && temp[0]) ? u"${TEMP}" : u"${TMP}", kBuiltInPrivate);
 
     const GWCHAR* exeDir = variables.GetVariable(u"GU_EXE_DIR", false);
     if (!exeDir || !exeDir[0]) {
@@ -339,7 +345,7 @@ bool GuApplication::OnInitialize(const GWCHAR* configPath)
             GuWcsCpy(folder, module.c_str());
             GuPathRemoveFileSpecW(folder);
             GuPathAddSeparatorW(folder);
-            variables.AddVariable(u"GU_EXE_DIR", folder, 3);
+            variables.AddVariable(u"GU_EXE_DIR", folder, kBuiltInPrivate);
         }
     }
 
@@ -387,7 +393,7 @@ void GuApplication::OnTerminate()
 void GuApplication::SetApplicationVersion(const GWCHAR* text)
 {
     m_strVersion = text;
-    m_variableManager.AddVariable(u"GU_VERSION_NUMBER", text, 3);
+    m_variableManager.AddVariable(u"GU_VERSION_NUMBER", text, kBuiltInPrivate);
 }
 
 const GuString& GuApplication::GetApplicationVersionName() const
@@ -398,7 +404,7 @@ const GuString& GuApplication::GetApplicationVersionName() const
 void GuApplication::SetApplicationVersionName(const GWCHAR* text)
 {
     m_strVersionName = text;
-    m_variableManager.AddVariable(u"GU_VERSION_NAME", text, 3);
+    m_variableManager.AddVariable(u"GU_VERSION_NAME", text, kBuiltInPrivate);
 }
 
 GuApplication::_ApplicationStatus GuApplication::SetApplicationStatus(_ApplicationStatus status)

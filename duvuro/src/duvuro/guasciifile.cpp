@@ -16,8 +16,6 @@ namespace os = duvuro::os;
 
 namespace {
 
-enum : int { kErrMemory = 10 };
-
 // The first block of an unbuffered line; it doubles whenever it is full.
 const int64_t kFirstLineBlock = 4096;
 // Lines up to this long are written together with their line end.
@@ -144,8 +142,8 @@ int GuAsciiFile::OpenRead(const GWCHAR* path, bool large)
         // An open file without its buffer would read as empty: say so.
         const GuString name(m_strFileName);
         Close();
-        GuSetError(kErrMemory, u"%s", static_cast<const GWCHAR*>(name));
-        return kErrMemory;
+        GuSetError(GU_ERR_OUT_OF_MEMORY, u"%s", static_cast<const GWCHAR*>(name));
+        return GU_ERR_OUT_OF_MEMORY;
     }
     // The bytes actually read make the buffer, so a file that shrank (or
     // one whose size the file system does not know) leaves no stale bytes.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "duvuro/detail/gutext.h"
+
 // ---- tables ------------------------------------------------------------------------
 
 const unsigned char GuTrailingBytesForUTF8[256] = {
@@ -84,11 +86,11 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kMaxLegal = 0x10FFFF;
 
-inline bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-inline bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-inline char32_t JoinPair(char32_t high, char32_t low) { return ((high - 0xD800) << 10) + (low - 0xDC00) + 0x10000; }
+using duvuro::detail::IsHighSurrogate;
+using duvuro::detail::IsLowSurrogate;
+using duvuro::detail::IsSurrogate;
+using duvuro::detail::JoinSurrogates;
+using duvuro::detail::PutSurrogatePair;
 
 // Decodes the sequence at s whose announced length lies before the source
 // end: the reference legality test and decoding in one step, by the number
@@ -247,16 +249,6 @@ inline size_t Room(const void* t, const void* end, size_t unit)
     return b > a ? size_t(b - a) / unit : 0;
 }
 
-// Writes c (above U+FFFF) as a surrogate pair at t; the unit after it.
-template <typename Unit>
-inline Unit* PutPair(Unit* t, char32_t c)
-{
-    c -= 0x10000;
-    t[0] = Unit(0xD800 + (c >> 10));
-    t[1] = Unit(0xDC00 + (c & 0x3FF));
-    return t + 2;
-}
-
 // Writes the n bytes of one character at *t, or in counting mode (*t null)
 // counts them; false when the target has no room for all of them.
 inline bool PutBytes(unsigned char** t, unsigned char* end, const unsigned char* bytes, size_t n, size_t* counted)
@@ -283,7 +275,7 @@ inline int ReadUtf16(const GWCHAR** s, const GWCHAR* end, int mode, char32_t* c)
         if (p >= end)
             return GuSourceExhausted;
         if (IsLowSurrogate(*p))
-            u = JoinPair(u, *p++);
+            u = JoinSurrogates(u, *p++);
         else if (mode == GuStrictConversion)
             return GuSourceIllegal;
     } else if (IsLowSurrogate(u) && mode == GuStrictConversion) {
@@ -384,13 +376,10 @@ int AnsiToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
                 result = GuTargetExhausted;
                 break;
             }
-            if (units == 1) {
+            if (units == 1)
                 *t++ = Unit(c);
-            } else {
-                c -= 0x10000;
-                *t++ = Unit(0xD800 + (c >> 10));
-                *t++ = Unit(0xDC00 + (c & 0x3FF));
-            }
+            else
+                t = PutSurrogatePair(t, c);
         } else {
             counted += units;
         }
@@ -467,7 +456,7 @@ int Utf8ToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
                 if (!DecodeUtf8(s, 3, &c))
                     break; // also every lead from 0xF5 on
                 if (kPairs)
-                    t = PutPair(t, c);
+                    t = PutSurrogatePair(t, c);
                 else
                     *t++ = Unit(c);
                 s += 4;
@@ -518,7 +507,7 @@ int Utf8ToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
             if (units == 1)
                 *t++ = Unit(c);
             else
-                t = PutPair(t, c);
+                t = PutSurrogatePair(t, c);
         } else {
             counted += units;
         }
@@ -572,7 +561,7 @@ int Utf16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, 
                 t[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
                 t += 2;
                 ++s;
-            } else if ((c & 0xF800) != 0xD800) {
+            } else if (!IsSurrogate(c)) {
                 t[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
                 t[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
                 t[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
@@ -581,7 +570,7 @@ int Utf16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, 
             } else {
                 if (!IsHighSurrogate(c) || !IsLowSurrogate(s[1]))
                     break;
-                t += PutUtf8(JoinPair(c, s[1]), t);
+                t += PutUtf8(JoinSurrogates(c, s[1]), t);
                 s += 2;
             }
         }
@@ -860,7 +849,7 @@ int GuConvertUTF32ToUTF16(const unsigned** source, const unsigned* sourceEnd, GW
             result = GuTargetExhausted;
             break;
         }
-        t = PutPair(t, c);
+        t = PutSurrogatePair(t, c);
     }
     return Finish(source, s, target, t, counted * 2, result);
 }

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "duvuro/detail/gutext.h"
+
 namespace {
 
-inline bool IsHighSurrogate(unsigned c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using duvuro::detail::IsHighSurrogate;
+using duvuro::detail::IsLowSurrogate;
 
 inline unsigned char Byte(const char* p) { return static_cast<unsigned char>(*p); }
 

@@ -6,7 +6,8 @@
 #include <climits>
 #include <cstring>
 
-#include "duvuro/gulogger.h"
+#include "duvuro/detail/gutext.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/guvariable.h"
@@ -19,8 +20,8 @@ namespace {
 
 inline bool Measured(size_t len) { return len == 0 || len == size_t(-1); }
 
-inline bool IsHighSurrogate(unsigned c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using duvuro::detail::IsHighSurrogate;
+using duvuro::detail::IsLowSurrogate;
 
 // Units to the terminator, terminator included; 0 when an unpaired
 // surrogate comes first.
@@ -226,14 +227,14 @@ int GuUnicodeToAnsiConv(const GWCHAR* text, size_t len, char* out, size_t outByt
 bool GuInitUtf8CodePage()
 {
     g_utf8CodePage.store(0, std::memory_order_relaxed);
-    // Status 0x12: an alias (0x10) carrying the built-in mark 0x02.
-    GuVariableSetValue(u"QUELT_MB_UTF8_ENABLE", kUtf8CodePageName, 0x12);
+    // An alias carrying the built-in variables' mark.
+    GuVariableSetValue(u"QUELT_MB_UTF8_ENABLE", kUtf8CodePageName, GU_VARSTATUS_ALIAS | GU_VARSTATUS_USER2);
     const GWCHAR* value = GuVariableGetValueExpanded(kUtf8CodePageName);
     if (!value || !*value) {
         int maxCharSize = 0;
         const bool multiByte =
             duvuro::os::CodePageMaxCharSize(duvuro::os::AnsiCodePage(), &maxCharSize) && maxCharSize > 1;
-        GuVariableSetValue(kUtf8CodePageName, multiByte ? u"1" : u"0", 0x02);
+        GuVariableSetValue(kUtf8CodePageName, multiByte ? u"1" : u"0", GU_VARSTATUS_USER2);
     }
     g_utf8CodePage.store(GuVariableGetBoolean(kUtf8CodePageName, false) ? 1 : 0, std::memory_order_relaxed);
     return true;

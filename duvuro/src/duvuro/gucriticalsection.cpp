@@ -4,8 +4,8 @@
 #include <mutex>
 #include <new>
 
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/gumem.h"
-#include "duvuro/verbose/guverboseroutines.h"
 
 namespace {
 
@@ -15,9 +15,7 @@ typedef std::recursive_mutex SectionRecord;
 
 inline SectionRecord* Record(void* p) { return static_cast<SectionRecord*>(p); }
 
-const char kThisFile[] = "duvuro/src/duvuro/gucriticalsection.cpp";
-
-inline bool Tracing(int level) { return GuVerboseGetVerbosityLevel() >= level; }
+const char kTraceFile[] = "duvuro/src/duvuro/gucriticalsection.cpp";
 
 } // namespace
 
@@ -32,18 +30,14 @@ GuCriticalSection::~GuCriticalSection() { Destroy(); }
 bool GuCriticalSection::Create()
 {
     Destroy();
-    if (Tracing(4) && GuVerboseSetLocation(kThisFile, __LINE__))
-        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Create a new critical section");
+    DUVURO_TRACE(4, g_VerboseModuleCriticalSection, u"Create a new critical section");
     void* storage = GuMemAlloc(sizeof(SectionRecord));
     if (!storage) {
-        if (Tracing(0) && GuVerboseSetLocation(kThisFile, __LINE__))
-            GuVerboseOutput(g_VerboseModuleCriticalSection, u"Memory allocation failed");
+        DUVURO_TRACE(0, g_VerboseModuleCriticalSection, u"Memory allocation failed");
         return false;
     }
     m_pSection = ::new (storage) SectionRecord();
-    if (Tracing(6) && GuVerboseSetLocation(kThisFile, __LINE__))
-        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Critical section created successfully (handle=%p)",
-                        m_pSection);
+    DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Critical section created successfully (handle=%p)", m_pSection);
     return true;
 }
 
@@ -51,8 +45,7 @@ bool GuCriticalSection::Destroy()
 {
     if (!m_pSection)
         return true;
-    if (Tracing(4) && GuVerboseSetLocation(kThisFile, __LINE__))
-        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Destroy critical section (handle=%p)", m_pSection);
+    DUVURO_TRACE(4, g_VerboseModuleCriticalSection, u"Destroy critical section (handle=%p)", m_pSection);
     Record(m_pSection)->~SectionRecord();
     GuMemFree(m_pSection);
     m_pSection = nullptr;
@@ -64,9 +57,7 @@ bool GuCriticalSection::Acquire()
     if (!m_pSection)
         return false;
     Record(m_pSection)->lock();
-    if (Tracing(6) && GuVerboseSetLocation(kThisFile, __LINE__))
-        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Critical section acquired successfully (handle=%p)",
-                        m_pSection);
+    DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Critical section acquired successfully (handle=%p)", m_pSection);
     return true;
 }
 
@@ -74,8 +65,7 @@ bool GuCriticalSection::Release()
 {
     if (!m_pSection)
         return false;
-    if (Tracing(6) && GuVerboseSetLocation(kThisFile, __LINE__))
-        GuVerboseOutput(g_VerboseModuleCriticalSection, u"Releasing critical section ...");
+    DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Releasing critical section ...");
     Record(m_pSection)->unlock();
     return true;
 }

@@ -4,18 +4,18 @@
 #include <cerrno>
 #include <new>
 
-#include "duvuro/gulogger.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/localization/gulocutl.h"
-#include "duvuro/verbose/guverboseroutines.h"
 
 GuErrObj* GuErrObj::m_pLastErrObj = nullptr;
 GuErrObj* GuErrObj::m_pBackupErrObj = nullptr;
 
 namespace {
 
-// The location under which a new last error is traced.
-const char kTraceSource[] = "duvuro/src/duvuro/guerrobj.cpp";
-const int kTraceLine = 244;
+// The location under which a new last error is traced: always this line,
+// wherever the trace stands.
+const char kTraceFile[] = "duvuro/src/duvuro/guerrobj.cpp";
+const int kLastErrorTraceLine = 244;
 
 GuErrObj* MakeWithCode(GuErrObj::Severity severity, int code, const GWCHAR* format, va_list* args)
 {
@@ -67,29 +67,70 @@ int ErrnoToErrorCode(int number)
 {
     switch (number) {
     case ENOENT:
-        return 25;
+        return GU_ERR_NO_SUCH_ENTRY;
     case EIO:
-        return 21;
+        return GU_ERR_IO;
     case ENOMEM:
-        return 10;
+        return GU_ERR_OUT_OF_MEMORY;
     case EACCES:
-        return 29;
+        return GU_ERR_ACCESS_DENIED;
     case EBUSY:
-        return 20;
+        return GU_ERR_BUSY;
     case EEXIST:
-        return 24;
+        return GU_ERR_EXISTS;
     case ENOSPC:
-        return 28;
+        return GU_ERR_NO_SPACE;
     case ENAMETOOLONG:
-        return 27;
+        return GU_ERR_NAME_TOO_LONG;
     case ENOTEMPTY:
-        return 30;
+        return GU_ERR_NOT_EMPTY;
     case ELOOP:
-        return 26;
+        return GU_ERR_LIMIT_EXCEEDED;
     default:
-        return 15;
+        return GU_ERR_CATASTROPHIC;
     }
 }
+
+// The table of ErrCodeToStr.
+const struct {
+    GuErrorCode code;
+    const GWCHAR* text;
+} kCodeTexts[] = {
+    {GU_ERR_RESULT_TRUNCATED, u"Returned value has been truncated."},
+    {GU_ERR_RESULT_EMPTY, u"Empty result."},
+    {GU_ERR_RESULT_NOT_FOUND, u"The requested data was not found."},
+    {GU_ERR_ALREADY_DONE, u"The request operation has been already done."},
+    {GU_ERR_LOAD_FAILED, u"The request loading operation failed."},
+    {GU_ERR_NOT_INITIALIZED,
+     u"The feature or object has been not initialized or the initialization has been not done properly yet."},
+    {GU_ERR_NOT_FOUND, u"The requested data was not found."},
+    {GU_ERR_INVALID_ARGUMENT, u"One of the input argument is not properly defined."},
+    {GU_ERR_UNSUPPORTED, u"An unsupported error occurred."},
+    {GU_ERR_TRUNCATED, u"Returned value has been truncated."},
+    {GU_ERR_EMPTY, u"Empty result."},
+    {GU_ERR_OPEN_FAILED, u"Failed to open file."},
+    {GU_ERR_OUT_OF_MEMORY, u"Ran out of memory."},
+    {GU_ERR_CANCELED, u"The operation was canceled by the user."},
+    {GU_ERR_NOT_SAVED, u"Data was not saved."},
+    {GU_ERR_REFUSED, u"Operation has been refused."},
+    {GU_ERR_PARSE_FAILED, u"Parsing operation failed."},
+    {GU_ERR_CATASTROPHIC, u"Catastrophic error."},
+    {GU_ERR_INVALID_DATA, u"Invalid or incorrect information."},
+    {GU_ERR_WRITE_FAILED, u"A disk error occurred during a write operation."},
+    {GU_ERR_SKIPPED, u"The requested operation has been skipped."},
+    {GU_ERR_NOT_SUPPORTED, u"This function is not supported on this system."},
+    {GU_ERR_BUSY, u"The requested object is currently used (or lock) by another object."},
+    {GU_ERR_IO, u"The request operation could not be performed because of an I/O device error."},
+    {GU_ERR_EXISTS, u"An attempt has been made to create a file or directory that already exists."},
+    {GU_ERR_NO_SUCH_ENTRY, u"The specified file or directory does not exist or cannot be found."},
+    {GU_ERR_LIMIT_EXCEEDED, u"An infinite recursive call or an operation exceeds the maximum limits."},
+    {GU_ERR_NAME_TOO_LONG, u"The length of the specified or path component exceeds the platform limits."},
+    {GU_ERR_NO_SPACE,
+     u"No more space for writing is available on the device (for example, when the disk is full)."},
+    {GU_ERR_ACCESS_DENIED,
+     u"An attempt was made to access a file, or directory, in a way that is incompatible with the file's attributes."},
+    {GU_ERR_NOT_EMPTY, u"The specified file,directory or object is not empty."},
+};
 
 } // namespace
 
@@ -263,10 +304,9 @@ void GuErrObj::SetLastError(GuErrObj* record)
     if (m_pLastErrObj != record)
         delete m_pLastErrObj;
     m_pLastErrObj = record;
-    if (record && GuVerboseGetVerbosityLevel() >= 0 && GuVerboseSetLocation(kTraceSource, kTraceLine)) {
-        const GWCHAR* description = record->GenerateErrorMessage(false);
-        GuVerboseOutput(g_VerboseModuleError, u"%s", description);
-    }
+    // The description is made for a trace that is written only.
+    if (record)
+        DUVURO_TRACE_AT(kLastErrorTraceLine, 0, g_VerboseModuleError, u"%s", record->GenerateErrorMessage(false));
 }
 
 void GuErrObj::BackupLastError()
@@ -287,102 +327,13 @@ void GuErrObj::RestoreLastError()
 
 const GWCHAR* ErrCodeToStr(int code)
 {
-    const GWCHAR* text = nullptr;
-    switch (code) {
-    case 0:
+    if (code == GU_ERR_NONE)
         return nullptr;
-    case -3:
-    case 7:
-        text = u"Returned value has been truncated.";
-        break;
-    case -2:
-    case 8:
-        text = u"Empty result.";
-        break;
-    case -1:
-    case 4:
-        text = u"The requested data was not found.";
-        break;
-    case 1:
-        text = u"The request operation has been already done.";
-        break;
-    case 2:
-        text = u"The request loading operation failed.";
-        break;
-    case 3:
-        text = u"The feature or object has been not initialized or the initialization has been not done properly yet.";
-        break;
-    case 5:
-        text = u"One of the input argument is not properly defined.";
-        break;
-    case 6:
-        text = u"An unsupported error occurred.";
-        break;
-    case 9:
-        text = u"Failed to open file.";
-        break;
-    case 10:
-        text = u"Ran out of memory.";
-        break;
-    case 11:
-        text = u"The operation was canceled by the user.";
-        break;
-    case 12:
-        text = u"Data was not saved.";
-        break;
-    case 13:
-        text = u"Operation has been refused.";
-        break;
-    case 14:
-        text = u"Parsing operation failed.";
-        break;
-    case 15:
-        text = u"Catastrophic error.";
-        break;
-    case 16:
-        text = u"Invalid or incorrect information.";
-        break;
-    case 17:
-        text = u"A disk error occurred during a write operation.";
-        break;
-    case 18:
-        text = u"The requested operation has been skipped.";
-        break;
-    case 19:
-        text = u"This function is not supported on this system.";
-        break;
-    case 20:
-        text = u"The requested object is currently used (or lock) by another object.";
-        break;
-    case 21:
-        text = u"The request operation could not be performed because of an I/O device error.";
-        break;
-    case 24:
-        text = u"An attempt has been made to create a file or directory that already exists.";
-        break;
-    case 25:
-        text = u"The specified file or directory does not exist or cannot be found.";
-        break;
-    case 26:
-        text = u"An infinite recursive call or an operation exceeds the maximum limits.";
-        break;
-    case 27:
-        text = u"The length of the specified or path component exceeds the platform limits.";
-        break;
-    case 28:
-        text = u"No more space for writing is available on the device (for example, when the disk is full).";
-        break;
-    case 29:
-        text = u"An attempt was made to access a file, or directory, in a way that is incompatible with the file's attributes.";
-        break;
-    case 30:
-        text = u"The specified file,directory or object is not empty.";
-        break;
-    default:
-        // 22, 23 and every value outside the table.
-        return GuLocalizeStringVW(u"%d : Unsupported error code", code);
-    }
-    return GuLocalizeStringExW(text, nullptr);
+    for (const auto& row : kCodeTexts)
+        if (row.code == code)
+            return GuLocalizeStringExW(row.text, nullptr);
+    // 22, 23 and every value outside the table.
+    return GuLocalizeStringVW(u"%d : Unsupported error code", code);
 }
 
 // ---- making records --------------------------------------------------------------------

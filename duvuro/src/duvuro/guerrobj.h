@@ -109,8 +109,49 @@ private:
     mutable GuString m_strDescription;
 };
 
-// The translated text of an error code (null for 0), in the translation
-// result ring: use it at once.
+// The codes of the library's error table: the codes of its error records
+// and the results of the functions that report one. Each has the text that
+// ErrCodeToStr gives it. The three negative codes are the forms some
+// results take (a translation that is cut, nothing found) and share the
+// texts of 7, 8 and 4; 22 and 23 have no text.
+enum GuErrorCode : int {
+    GU_ERR_RESULT_TRUNCATED = -3, // "Returned value has been truncated."
+    GU_ERR_RESULT_EMPTY = -2,     // "Empty result."
+    GU_ERR_RESULT_NOT_FOUND = -1, // "The requested data was not found."
+    GU_ERR_NONE = 0,              // no error: no text
+    GU_ERR_ALREADY_DONE = 1,
+    GU_ERR_LOAD_FAILED = 2,
+    GU_ERR_NOT_INITIALIZED = 3,
+    GU_ERR_NOT_FOUND = 4,
+    GU_ERR_INVALID_ARGUMENT = 5,
+    GU_ERR_UNSUPPORTED = 6,
+    GU_ERR_TRUNCATED = 7,
+    GU_ERR_EMPTY = 8,
+    GU_ERR_OPEN_FAILED = 9,       // a file could not be opened; the message is its path
+    GU_ERR_OUT_OF_MEMORY = 10,
+    GU_ERR_CANCELED = 11,
+    GU_ERR_NOT_SAVED = 12,
+    GU_ERR_REFUSED = 13,
+    GU_ERR_PARSE_FAILED = 14,
+    GU_ERR_CATASTROPHIC = 15,     // also any error number GuError_SetFromErrno does not know
+    GU_ERR_INVALID_DATA = 16,     // e.g. bytes that do not decode
+    GU_ERR_WRITE_FAILED = 17,     // a write to disk failed; the message is the path
+    GU_ERR_SKIPPED = 18,
+    GU_ERR_NOT_SUPPORTED = 19,
+    GU_ERR_BUSY = 20,
+    GU_ERR_IO = 21,
+    GU_ERR_EXISTS = 24,
+    GU_ERR_NO_SUCH_ENTRY = 25,
+    GU_ERR_LIMIT_EXCEEDED = 26,   // endless recursion, or beyond a maximum
+    GU_ERR_NAME_TOO_LONG = 27,
+    GU_ERR_NO_SPACE = 28,
+    GU_ERR_ACCESS_DENIED = 29,
+    GU_ERR_NOT_EMPTY = 30,
+};
+
+// The translated text of an error code (GuErrorCode; null for 0), in the
+// translation result ring: use it at once. Any code without a text gives
+// "<code> : Unsupported error code".
 extern "C" DUVURO_API const GWCHAR* ErrCodeToStr(int code);
 
 // Records of severity error, warning and information. Each becomes the last

@@ -18,8 +18,6 @@ namespace os = duvuro::os;
 
 namespace {
 
-enum : int { kErrOpen = 9, kErrWrite = 17 };
-
 // Large writes go out in pieces of at most this many bytes.
 const uint64_t kWriteChunkMax = 16000000;
 
@@ -183,7 +181,7 @@ bool GuFile::ReleaseHandle()
 void GuFile::WriteFailed()
 {
     m_bWriteFailed = true;
-    GuSetError(kErrWrite, u"%s", Text(m_strFileName));
+    GuSetError(GU_ERR_WRITE_FAILED, u"%s", Text(m_strFileName));
 }
 
 bool GuFile::IsFileDescriptorValid() const { return IsHandleOpen(); }
@@ -255,8 +253,8 @@ int GuFile::Open(const GWCHAR* path, _GuFileActionType type, bool large, bool cr
         m_eActionType = type;
         return 0;
     }
-    GuSetError(kErrOpen, u"%s", Text(m_strFileName));
-    return kErrOpen;
+    GuSetError(GU_ERR_OPEN_FAILED, u"%s", Text(m_strFileName));
+    return GU_ERR_OPEN_FAILED;
 }
 
 bool GuFile::Close()
@@ -547,7 +545,7 @@ bool GuFile::SecurePostWrite(const GuString& target, bool success)
     // when the caller did not notice.
     if (!success || m_bWriteFailed) {
         os::FileRemove(m_strFileName);
-        GuSetError(kErrWrite, u"%s", Text(target));
+        GuSetError(GU_ERR_WRITE_FAILED, u"%s", Text(target));
         return false;
     }
     // The same file, by the file system's rule for names: written in place.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "duvuro/detail/gutext.h"
 #include "duvuro/guconv.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gupath.h"
@@ -18,7 +19,7 @@ namespace {
 
 namespace os = duvuro::os;
 
-inline bool IsSep(GWCHAR c) { return c == u'\\' || c == u'/'; }
+using duvuro::detail::IsPathSeparator;
 
 // The four parts of a path as GuPathSplitW gives them.
 struct PathParts {
@@ -130,7 +131,7 @@ void GuFileUtl::NormalizePath()
 void GuFileUtl::NormalizeDirectory()
 {
     const int n = m_strPath.GetLength();
-    if (n > 0 && !IsSep(m_strPath.GetAt(n - 1)))
+    if (n > 0 && !IsPathSeparator(m_strPath.GetAt(n - 1)))
         m_strPath += u'\\';
 }
 
@@ -208,12 +209,12 @@ void GuFileUtl::ChangeFileTitle(const GWCHAR* text)
 
 const GWCHAR* GuFileUtl::operator+=(const GWCHAR* text)
 {
-    if (!text || (IsSep(text[0]) && !text[1]))
+    if (!text || (IsPathSeparator(text[0]) && !text[1]))
         return m_strPath;
     std::u16string copy(m_strPath);
     // An empty path is the root of no drive ('\x'); its separator is not
     // doubled by one that begins the text, which would make a UNC root.
-    if (copy.empty() ? !IsSep(text[0]) : !IsSep(copy.back()))
+    if (copy.empty() ? !IsPathSeparator(text[0]) : !IsPathSeparator(copy.back()))
         copy += u'\\';
     if (copy.size() + GuWcsLen(text) > size_t(GU_MAX_PATH))
         return m_strPath;
@@ -244,7 +245,7 @@ uint64_t GuFileUtl::GetSubDirectories(GuObjectArrayTempl<GuString>& folders, boo
     folders.RemoveAll();
     unc = false;
     std::u16string copy = Normalized(m_strPath);
-    if (copy.empty() || !IsSep(copy.back()))
+    if (copy.empty() || !IsPathSeparator(copy.back()))
         copy += u'\\';
     PathParts parts;
     if (!SplitParts(copy.c_str(), PartDrive | PartFolder, &parts))
@@ -326,7 +327,7 @@ const GWCHAR* GuFileUtl::GetPath()
 {
     GuString path = Parts(PartDrive | PartFolder);
     const int n = path.GetLength();
-    if (n > 0 && !IsSep(path.GetAt(n - 1)))
+    if (n > 0 && !IsPathSeparator(path.GetAt(n - 1)))
         path += u'\\';
     return SetScratch(path);
 }
@@ -352,13 +353,13 @@ bool GuFileUtl::IsRelativePath() const
     const GWCHAR* p = m_strPath;
     if (p[0] && p[1] == u':')
         return false;
-    return !IsSep(p[0]);
+    return !IsPathSeparator(p[0]);
 }
 
 bool GuFileUtl::IsDirectoryPath() const
 {
     const int n = m_strPath.GetLength();
-    return n > 0 && IsSep(m_strPath.GetAt(n - 1));
+    return n > 0 && IsPathSeparator(m_strPath.GetAt(n - 1));
 }
 
 bool GuFileUtl::operator==(const GuFileUtl& other) const
@@ -388,7 +389,7 @@ const GWCHAR* GuFileUtl::GetAbsolutePath(const GWCHAR* base, bool folderOnly)
     if (!result.IsEmpty() && !folderOnly && !fileName.IsEmpty()) {
         const std::u16string name = Normalized(fileName);
         // One separator between the two, also after a base that ends with one.
-        if (!IsSep(name[0]) && !IsSep(result.GetAt(result.GetLength() - 1)))
+        if (!IsPathSeparator(name[0]) && !IsPathSeparator(result.GetAt(result.GetLength() - 1)))
             result += u'\\';
         result += name.c_str();
     }
@@ -420,7 +421,7 @@ const GWCHAR* GuFileUtl::GetRelativePath(const GWCHAR* base, bool baseIsDirector
     if (!GuPathRelativePathToW(relative, base, baseIsDirectory, m_strPath, IsDirectoryPath()))
         return SetScratch(GuString(m_strPath));
     const GWCHAR* r = relative;
-    if (r[0] == u'.' && IsSep(r[1]))
+    if (r[0] == u'.' && IsPathSeparator(r[1]))
         r += 2;
     return SetScratch(GuString(r));
 }

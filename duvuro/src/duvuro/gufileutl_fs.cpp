@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "duvuro/detail/gutext.h"
 #include "duvuro/guerrobj.h"
 #include "duvuro/gufileutl.h"
 #include "duvuro/gupath.h"
@@ -14,7 +15,7 @@ namespace {
 
 namespace os = duvuro::os;
 
-inline bool IsSep(GWCHAR c) { return c == u'\\' || c == u'/'; }
+using duvuro::detail::IsPathSeparator;
 
 std::u16string Normalized(const GWCHAR* text)
 {
@@ -35,7 +36,7 @@ std::u16string Bare(const GWCHAR* text)
 std::u16string AsFolder(const GWCHAR* text)
 {
     std::u16string copy = Normalized(Bare(text).c_str());
-    if (!copy.empty() && !IsSep(copy.back()))
+    if (!copy.empty() && !IsPathSeparator(copy.back()))
         copy += u'\\';
     return copy;
 }
@@ -213,7 +214,7 @@ bool GuFileUtl::Rename(const GWCHAR* path, bool isDirectory, const GWCHAR* newNa
 bool GuFileUtl::SetAsCurrentDirectory() const
 {
     std::u16string folder = Normalized(m_strPath);
-    if (folder.empty() || !IsSep(folder.back()))
+    if (folder.empty() || !IsPathSeparator(folder.back()))
         folder += u'\\';
     return GuPathDirectoryExistsW(folder.c_str()) && os::SetCurrentFolder(folder.c_str());
 }
@@ -241,13 +242,13 @@ bool GuFileUtl::CreateDir()
         walk = u"\\\\";
         walk += static_cast<const GWCHAR*>(folders[0]);
         first = 1;
-    } else if (IsSep(folder[0])) {
+    } else if (IsPathSeparator(folder[0])) {
         walk += u'\\';
     }
     for (size_t i = first; i < folders.GetSize(); ++i) {
         if (folders[i].IsEmpty())
             continue;
-        if (!walk.empty() && !IsSep(walk.back()) && !(walk.size() == 2 && walk[1] == u':'))
+        if (!walk.empty() && !IsPathSeparator(walk.back()) && !(walk.size() == 2 && walk[1] == u':'))
             walk += u'\\';
         walk += static_cast<const GWCHAR*>(folders[i]);
         if (!GuPathDirectoryExistsW(walk.c_str()) && !os::FolderCreate(walk.c_str())) {

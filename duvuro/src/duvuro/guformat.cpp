@@ -8,21 +8,24 @@
 #include <cstring>
 #include <type_traits>
 
+#include "duvuro/detail/guformatspec.h"
 #include "duvuro/guconv.h"
 #include "duvuro/guwstr.h"
 
 namespace {
 
-enum : unsigned { kLeft = 1, kPlus = 2, kSpace = 4, kAlt = 8, kZero = 16 };
+using duvuro::detail::FormatSpec;
+using duvuro::detail::ParseSpec;
+using duvuro::detail::ReadFormatStars;
+using Size = duvuro::detail::FormatSize;
+// The conversion being written: the spec with its stars applied.
+using Field = FormatSpec;
 
-enum class Size : unsigned char { None, hh, h, l, ll, L, I32, I64, I, z, j, t, w };
-
-struct Field {
-    unsigned flags = 0;
-    size_t width = 0;
-    int precision = -1; // -1: none
-    Size size = Size::None;
-};
+constexpr unsigned kLeft = duvuro::detail::kFormatLeft;
+constexpr unsigned kPlus = duvuro::detail::kFormatPlus;
+constexpr unsigned kSpace = duvuro::detail::kFormatSpace;
+constexpr unsigned kAlt = duvuro::detail::kFormatAlt;
+constexpr unsigned kZero = duvuro::detail::kFormatZero;
 
 // ---- output ------------------------------------------------------------------
 
@@ -181,89 +184,6 @@ double ReadFloat(va_list* ap, Size size)
     if (size == Size::L)
         return static_cast<double>(va_arg(*ap, long double));
     return va_arg(*ap, double);
-}
-
-template <class C>
-inline bool IsDigit(C c)
-{
-    return c >= C('0') && c <= C('9');
-}
-
-// A decimal number of the format; saturates rather than wraps.
-template <class C>
-size_t ParseCount(const C*& f)
-{
-    size_t n = 0;
-    for (; IsDigit(*f); ++f) {
-        n = n * 10 + unsigned(*f - C('0'));
-        if (n > size_t(INT_MAX))
-            n = size_t(INT_MAX);
-    }
-    return n;
-}
-
-// Whether c can begin a size prefix (I L N h j l t w z): one mask test
-// keeps the common conversion without a prefix off the switch below.
-template <class C>
-inline bool StartsSize(C c)
-{
-    constexpr unsigned long long kMask = (1ull << ('I' - 'I')) | (1ull << ('L' - 'I')) | (1ull << ('N' - 'I')) |
-                                         (1ull << ('h' - 'I')) | (1ull << ('j' - 'I')) | (1ull << ('l' - 'I')) |
-                                         (1ull << ('t' - 'I')) | (1ull << ('w' - 'I')) | (1ull << ('z' - 'I'));
-    const unsigned long long d = (unsigned long long)c - 'I';
-    return d < 64 && ((kMask >> d) & 1);
-}
-
-template <class C>
-Size ParseSize(const C*& f)
-{
-    switch (*f) {
-    case C('h'):
-        if (*++f == C('h')) {
-            ++f;
-            return Size::hh;
-        }
-        return Size::h;
-    case C('l'):
-        if (*++f == C('l')) {
-            ++f;
-            return Size::ll;
-        }
-        return Size::l;
-    case C('I'):
-        ++f;
-        if (f[0] == C('6') && f[1] == C('4')) {
-            f += 2;
-            return Size::I64;
-        }
-        if (f[0] == C('3') && f[1] == C('2')) {
-            f += 2;
-            return Size::I32;
-        }
-        return Size::I;
-    case C('L'):
-        ++f;
-        return Size::L;
-    case C('N'):
-        // The near-pointer prefix of older runtimes: skipped, it changes
-        // nothing that is read ("%Nd" is "%d").
-        ++f;
-        return Size::None;
-    case C('z'):
-        ++f;
-        return Size::z;
-    case C('j'):
-        ++f;
-        return Size::j;
-    case C('t'):
-        ++f;
-        return Size::t;
-    case C('w'):
-        ++f;
-        return Size::w;
-    default:
-        return Size::None;
-    }
 }
 
 // Whether a c/s conversion takes a UTF-16 argument: h is always narrow, l and
@@ -733,68 +653,24 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
         if (!*f)
             break;
         ++f;
-        if (*f == C('%')) {
-            sink.Put(C('%'));
-            ++f;
-            continue;
-        }
-        Field field;
-        for (;; ++f) {
-            unsigned flag;
-            switch (*f) {
-            case C('-'): flag = kLeft; break;
-            case C('+'): flag = kPlus; break;
-            case C(' '): flag = kSpace; break;
-            case C('#'): flag = kAlt; break;
-            case C('0'): flag = kZero; break;
-            default: flag = 0; break;
-            }
-            if (!flag)
-                break;
-            field.flags |= flag;
-        }
-        if (*f == C('*')) {
-            ++f;
-            const int w = va_arg(*ap, int);
-            if (w < 0) {
-                field.flags |= kLeft;
-                field.width = w == INT_MIN ? size_t(INT_MAX) : size_t(-w);
-            } else {
-                field.width = size_t(w);
-            }
-        } else {
-            field.width = ParseCount(f);
-        }
-        if (*f == C('.')) {
-            ++f;
-            if (*f == C('*')) {
-                ++f;
-                const int p = va_arg(*ap, int);
-                field.precision = p < 0 ? -1 : p;
-            } else {
-                field.precision = int(ParseCount(f));
-            }
-        }
-        if (StartsSize(*f))
-            field.size = ParseSize(f);
-        const C conv = *f;
-        if (conv)
-            ++f;
+        Field field = ParseSpec(f);
+        ReadFormatStars(field, ap);
+        const unsigned conv = field.conversion;
         switch (conv) {
-        case C('d'):
-        case C('i'): {
+        case 'd':
+        case 'i': {
             const long long v = ReadSigned(ap, field.size);
             const unsigned long long m = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
             EmitInteger(sink, field, 'd', m, v < 0);
             break;
         }
-        case C('u'):
-        case C('o'):
-        case C('x'):
-        case C('X'):
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
             EmitInteger(sink, field, char(conv), ReadUnsigned(ap, field.size), false);
             break;
-        case C('p'): {
+        case 'p': {
             // Every digit of the address, upper case, with 0X only under '#'
             // and not for a null pointer.
             const uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(*ap, void*));
@@ -802,27 +678,27 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
             EmitInteger(sink, field, 'p', v, false);
             break;
         }
-        case C('e'):
-        case C('E'):
-        case C('f'):
-        case C('F'):
-        case C('g'):
-        case C('G'):
-        case C('a'):
-        case C('A'):
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
             EmitFloat(sink, field, char(conv), ReadFloat(ap, field.size));
             break;
-        case C('c'):
-        case C('C'):
-            EmitChar(sink, field, TakesWideText<C>(field.size, conv == C('C')), va_arg(*ap, int));
+        case 'c':
+        case 'C':
+            EmitChar(sink, field, TakesWideText<C>(field.size, conv == 'C'), va_arg(*ap, int));
             break;
-        case C('%'):
+        case '%':
             // A percent sign after flags or a width is still one percent sign.
             sink.Put(C('%'));
             break;
-        case C('s'):
-        case C('S'):
-            if (TakesWideText<C>(field.size, conv == C('S')))
+        case 's':
+        case 'S':
+            if (TakesWideText<C>(field.size, conv == 'S'))
                 EmitText(sink, field, va_arg(*ap, const GWCHAR*));
             else
                 EmitText(sink, field, va_arg(*ap, const char*));
@@ -844,8 +720,9 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
 // 312 for a floating-point number, a text's own length), not all it can
 // write. A string whose text comes out longer formats it again into a block
 // that holds it, so a count may be short, but never a read: the walk parses
-// the format exactly as the formatter does and reads every argument with
-// the formatter's type for its conversion and size prefix.
+// each conversion with the formatter's own parser (ParseSpec) and reads
+// every argument with the formatter's type for its conversion and size
+// prefix.
 
 template <class C>
 int Estimate(const C* f, va_list* ap)
@@ -860,60 +737,35 @@ int Estimate(const C* f, va_list* ap)
             continue;
         }
         ++f;
-        if (*f == C('%')) {
+        FormatSpec spec = ParseSpec(f);
+        if (spec.bare && spec.conversion == '%') {
             ++total;
-            ++f;
             continue;
         }
-        for (;; ++f) {
-            if (*f == C('#'))
-                total += 2;
-            else if (*f != C('-') && *f != C('+') && *f != C(' ') && *f != C('0'))
-                break;
-        }
-        // A negative star width is a '-' flag and its magnitude, a negative
-        // star precision none, as the formatter takes them: no count goes
-        // negative.
-        unsigned long long width;
-        if (*f == C('*')) {
-            ++f;
-            const int w = va_arg(*ap, int);
-            width = w < 0 ? 0ull - (unsigned long long)(long long)w : (unsigned long long)w;
-        } else {
-            width = ParseCount(f);
-        }
-        long long precision = -1;
-        if (*f == C('.')) {
-            ++f;
-            if (*f == C('*')) {
-                ++f;
-                const int p = va_arg(*ap, int);
-                precision = p < 0 ? -1 : p;
-            } else {
-                precision = (long long)ParseCount(f);
-            }
-        }
+        total += 2ull * spec.altMarks;
+        ReadFormatStars(spec, ap);
+        const unsigned long long width = spec.width;
+        const long long precision = spec.precision;
         const unsigned long long prec = precision < 0 ? 0 : (unsigned long long)precision;
-        const Size size = ParseSize(f);
-        const C conv = *f;
+        const Size size = spec.size;
+        const unsigned conv = spec.conversion;
         if (!conv)
             break;
-        ++f;
         auto atLeast = [](unsigned long long a, unsigned long long b) { return a > b ? a : b; };
         unsigned long long item;
         bool stop = false;
         switch (conv) {
-        case C('c'):
-        case C('C'):
+        case 'c':
+        case 'C':
             (void)va_arg(*ap, int);
             item = atLeast(2, width);
             break;
-        case C('s'):
-        case C('S'): {
+        case 's':
+        case 'S': {
             // Measured no further than the precision: a text bounded by one
             // need not be terminated.
             unsigned long long n;
-            if (TakesWideText<C>(size, conv == C('S'))) {
+            if (TakesWideText<C>(size, conv == 'S')) {
                 const GWCHAR* s = va_arg(*ap, const GWCHAR*);
                 n = !s ? 6 : precision < 0 ? GuWcsLen(s) : GuWcsNLen(s, size_t(prec));
             } else {
@@ -926,43 +778,43 @@ int Estimate(const C* f, va_list* ap)
             item = atLeast(n, width);
             break;
         }
-        case C('d'):
-        case C('i'):
+        case 'd':
+        case 'i':
             (void)ReadSigned(ap, size);
             item = atLeast(width + prec, 32);
             break;
-        case C('u'):
-        case C('o'):
-        case C('x'):
-        case C('X'):
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
             (void)ReadUnsigned(ap, size);
             item = atLeast(width + prec, 32);
             break;
-        case C('e'):
-        case C('E'):
-        case C('g'):
-        case C('G'):
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
             (void)ReadFloat(ap, size);
             item = atLeast(width + prec, 128);
             break;
-        case C('f'):
+        case 'f':
             (void)ReadFloat(ap, size);
             item = atLeast(prec + 312, 128);
             break;
-        case C('F'):
-        case C('a'):
-        case C('A'):
+        case 'F':
+        case 'a':
+        case 'A':
             // Conversions of the formatter without a count of their own.
             // F is one of them, not the size prefix of an older runtime: the
             // formatter reads a double for it, and so does the walk.
             (void)ReadFloat(ap, size);
             item = 16;
             break;
-        case C('p'):
+        case 'p':
             (void)va_arg(*ap, void*);
             item = atLeast(width + prec, 32);
             break;
-        case C('n'):
+        case 'n':
             (void)va_arg(*ap, void*);
             item = 0;
             break;
@@ -972,7 +824,7 @@ int Estimate(const C* f, va_list* ap)
             // after an unknown conversion cannot be told apart: reading on
             // could take a number for a text pointer. A percent sign after
             // flags or a width reads nothing.
-            stop = conv != C('%');
+            stop = conv != '%';
             break;
         }
         total += item;
@@ -984,16 +836,10 @@ int Estimate(const C* f, va_list* ap)
 
 // ---- formats that read alike ------------------------------------------------------------------
 
-struct Reading {
-    unsigned stars; // 1: a star width, 2: a star precision
-    Size size;
-    unsigned conv; // 0: the format ends inside the conversion
-};
-
-// The next conversion of f that reads an argument, parsed as the formatter
-// parses it; false at the end of the format.
+// The next conversion of f that reads an argument; false at the end of the
+// format.
 template <class C>
-bool NextReading(const C*& f, Reading& r)
+bool NextReading(const C*& f, FormatSpec& spec)
 {
     for (;;) {
         while (*f && *f != C('%'))
@@ -1001,35 +847,8 @@ bool NextReading(const C*& f, Reading& r)
         if (!*f)
             return false;
         ++f;
-        if (*f == C('%')) {
-            ++f;
-            continue;
-        }
-        while (*f == C('-') || *f == C('+') || *f == C(' ') || *f == C('#') || *f == C('0'))
-            ++f;
-        r.stars = 0;
-        if (*f == C('*')) {
-            ++f;
-            r.stars |= 1;
-        } else {
-            while (IsDigit(*f))
-                ++f;
-        }
-        if (*f == C('.')) {
-            ++f;
-            if (*f == C('*')) {
-                ++f;
-                r.stars |= 2;
-            } else {
-                while (IsDigit(*f))
-                    ++f;
-            }
-        }
-        r.size = ParseSize(f);
-        r.conv = unsigned(*f);
-        if (*f)
-            ++f;
-        if (r.conv != unsigned('%') || r.stars)
+        spec = ParseSpec(f);
+        if (spec.conversion != '%' || spec.starWidth || spec.starPrecision)
             return true;
     }
 }
@@ -1039,14 +858,15 @@ bool ReadAlike(const C* a, const C* b)
 {
     if (!a || !b)
         return a == b;
-    Reading x, y;
+    FormatSpec x, y;
     for (;;) {
         const bool more = NextReading(a, x);
         if (more != NextReading(b, y))
             return false;
         if (!more)
             return true;
-        if (x.stars != y.stars || x.size != y.size || x.conv != y.conv)
+        if (x.starWidth != y.starWidth || x.starPrecision != y.starPrecision || x.size != y.size ||
+            x.conversion != y.conversion)
             return false;
     }
 }

@@ -75,17 +75,4 @@ DUVURO_API int GuFormatEstimateW(const GWCHAR* format, va_list args);
 DUVURO_API int GuFormatEstimateA(const char* format, va_list args);
 } // extern "C"
 
-namespace duvuro {
-namespace detail {
-
-// Whether two formats make the formatter read the same arguments: the same
-// conversions with the same size prefixes, in the same order, with their
-// '*' in the same places (flags, widths, precisions and the text between
-// them may differ). Two null formats read alike, a null and a format not.
-bool FormatsReadAlike(const GWCHAR* a, const GWCHAR* b);
-bool FormatsReadAlike(const char* a, const char* b);
-
-} // namespace detail
-} // namespace duvuro
-
 #endif

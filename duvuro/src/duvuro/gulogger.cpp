@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "duvuro/detail/gutrace.h" // declares GuOutputMessage and GuTrace again: the two must agree
 #include "duvuro/guapplication.h"
 #include "duvuro/guerrobj.h"
 #include "duvuro/gufileutl.h"

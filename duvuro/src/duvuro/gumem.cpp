@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "duvuro/gulogger.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/os/guos.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "duvuro/gulogger.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/os/guos.h"
 
 namespace duvuro {

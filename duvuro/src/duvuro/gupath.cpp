@@ -4,25 +4,12 @@
 
 #include <cstring>
 
+#include "duvuro/detail/gutext.h"
+
 namespace {
 
-template <class C>
-inline bool IsSep(C c)
-{
-    return c == C('\\') || c == C('/');
-}
-
-template <class C>
-inline bool IsLetter(C c)
-{
-    return (c >= C('A') && c <= C('Z')) || (c >= C('a') && c <= C('z'));
-}
-
-template <class C>
-inline bool HasDrive(const C* p)
-{
-    return p && IsLetter(p[0]) && p[1] == C(':');
-}
+using duvuro::detail::HasDriveLetter;
+using duvuro::detail::IsPathSeparator;
 
 template <class C>
 size_t Len(const C* p)
@@ -51,7 +38,7 @@ inline C Fold(C c)
 // Characters of the common-prefix comparison. The UTF-16 form lets any two
 // separators match; the narrow form stops at any difference, so '\' against
 // '/' ends the common part there.
-inline bool PrefixEqual(GWCHAR a, GWCHAR b) { return Fold(a) == Fold(b) || (IsSep(a) && IsSep(b)); }
+inline bool PrefixEqual(GWCHAR a, GWCHAR b) { return Fold(a) == Fold(b) || (IsPathSeparator(a) && IsPathSeparator(b)); }
 inline bool PrefixEqual(char a, char b) { return Fold(a) == Fold(b); }
 
 // ---- tests ---------------------------------------------------------------------------
@@ -62,7 +49,7 @@ bool IsDriveName(const C* path, int length)
     if (!path)
         return false;
     size_t n = length > 0 ? size_t(length) : Len(path);
-    return n > 1 && HasDrive(path);
+    return n > 1 && HasDriveLetter(path);
 }
 
 template <class C>
@@ -70,23 +57,23 @@ bool IsRelative(const C* path)
 {
     if (!path)
         return true;
-    return !IsSep(path[0]) && !HasDrive(path);
+    return !IsPathSeparator(path[0]) && !HasDriveLetter(path);
 }
 
 template <class C>
 bool IsUNC(const C* path)
 {
-    return path && IsSep(path[0]) && path[1] == path[0];
+    return path && IsPathSeparator(path[0]) && path[1] == path[0];
 }
 
 template <class C>
 bool IsUNCServerShare(const C* path)
 {
-    if (!path || !IsSep(path[0]) || !IsSep(path[1]))
+    if (!path || !IsPathSeparator(path[0]) || !IsPathSeparator(path[1]))
         return false;
     int separators = 0;
     for (const C* p = path + 2; *p; ++p)
-        if (IsSep(*p))
+        if (IsPathSeparator(*p))
             ++separators;
     return separators == 1;
 }
@@ -100,7 +87,7 @@ const C* FindExtension(const C* path)
         return nullptr;
     const C* dot = nullptr;
     for (const C* p = path; *p; ++p) {
-        if (*p == C(' ') || IsSep(*p))
+        if (*p == C(' ') || IsPathSeparator(*p))
             dot = nullptr;
         else if (*p == C('.'))
             dot = p;
@@ -117,7 +104,7 @@ const C* FindFileName(const C* path)
         return nullptr;
     const C* name = path;
     for (const C* p = path; *p; ++p)
-        if (IsSep(*p) && p[1])
+        if (IsPathSeparator(*p) && p[1])
             name = p + 1;
     return name;
 }
@@ -128,8 +115,8 @@ const C* FindNextComponent(const C* path)
     if (!path || !*path)
         return nullptr;
     for (const C* p = path; p[1]; ++p) {
-        if (IsSep(*p))
-            return IsSep(p[1]) ? p + 2 : p + 1;
+        if (IsPathSeparator(*p))
+            return IsPathSeparator(p[1]) ? p + 2 : p + 1;
     }
     return path + Len(path);
 }
@@ -144,7 +131,7 @@ C* AddSeparator(C* path)
     size_t n = Len(path);
     if (n + 1 >= size_t(GU_MAX_PATH))
         return nullptr;
-    if (n > 0 && !IsSep(path[n - 1])) {
+    if (n > 0 && !IsPathSeparator(path[n - 1])) {
         path[n++] = C('\\');
         path[n] = 0;
     }
@@ -157,7 +144,7 @@ C* RemoveSeparator(C* path)
     if (!path || !*path)
         return nullptr;
     size_t n = Len(path);
-    while (n > 0 && IsSep(path[n - 1]))
+    while (n > 0 && IsPathSeparator(path[n - 1]))
         --n;
     path[n] = 0;
     return path + n;
@@ -169,15 +156,15 @@ C* Normalize(C* path)
     if (!path)
         return nullptr;
     size_t in = 0, out = 0;
-    if (IsSep(path[0]) && path[1] == path[0]) {
+    if (IsPathSeparator(path[0]) && path[1] == path[0]) {
         // A UNC start keeps both separators: the second opens a run of its own.
         path[out++] = C('\\');
         in = 1;
     }
     while (path[in]) {
-        if (IsSep(path[in])) {
+        if (IsPathSeparator(path[in])) {
             path[out++] = C('\\');
-            while (IsSep(path[in]))
+            while (IsPathSeparator(path[in]))
                 ++in;
         } else {
             path[out++] = path[in++];
@@ -198,7 +185,7 @@ bool RemoveFileExt(C* path)
         return false;
     C* dot = nullptr;
     for (C* p = path; *p; ++p) {
-        if (IsSep(*p))
+        if (IsPathSeparator(*p))
             dot = nullptr;
         else if (*p == C('.'))
             dot = p;
@@ -217,7 +204,7 @@ bool RemoveFileSpec(C* path)
     C* last = nullptr;
     C* colon = nullptr;
     for (C* p = path; *p; ++p) {
-        if (IsSep(*p))
+        if (IsPathSeparator(*p))
             last = p;
         else if (*p == C(':') && !colon)
             colon = p;
@@ -239,11 +226,11 @@ bool RemoveLastComponent(C* path)
     if (!path)
         return false;
     size_t n = Len(path);
-    while (n > 0 && IsSep(path[n - 1]))
+    while (n > 0 && IsPathSeparator(path[n - 1]))
         --n;
     path[n] = 0;
     size_t k = n;
-    while (k > 0 && !IsSep(path[k - 1]))
+    while (k > 0 && !IsPathSeparator(path[k - 1]))
         --k;
     if (k == 0)
         return false;
@@ -266,6 +253,14 @@ void UnquoteSpaces(C* path)
         path[0] = 0;
     }
 }
+
+// The widths of a shortened path: "head\...\tail", where the gap "\..."
+// stands for the components left out and the tail begins at a separator.
+constexpr size_t kEllipsisWidth = 3;               // "..."
+constexpr size_t kGapWidth = 1 + kEllipsisWidth;   // "\..."
+// A folder part no longer than a drive root ('C:\') has no first component
+// to keep in the head.
+constexpr size_t kDriveRootWidth = 3;
 
 template <class C>
 int AbbreviateName(C* path, int maximum, bool keepFileName)
@@ -294,7 +289,7 @@ int AbbreviateName(C* path, int maximum, bool keepFileName)
         while (head < length && path[head] != C('\\'))
             ++head;
     }
-    if (nameOffset > 3) {
+    if (nameOffset > kDriveRootWidth) {
         size_t k = head;
         if (head > 0 && k < length && path[k] == C('\\'))
             ++k;
@@ -307,12 +302,13 @@ int AbbreviateName(C* path, int maximum, bool keepFileName)
         path[nameLength] = 0;
         return int(nameLength);
     };
-    if (m < nameLength + head + 5)
+    // The shortest result: the head, the gap, a separator and the name.
+    if (m < head + kGapWidth + 1 + nameLength)
         return nameAlone();
     size_t tail = 0;
     bool found = false;
     for (size_t k = head; k < length; ++k) {
-        if (path[k] == C('\\') && (length - k) + head + 4 <= m) {
+        if (path[k] == C('\\') && head + kGapWidth + (length - k) <= m) {
             tail = k;
             found = true;
             break;
@@ -321,19 +317,123 @@ int AbbreviateName(C* path, int maximum, bool keepFileName)
     if (!found)
         return nameAlone();
     size_t out = head;
-    if (head > 0 && !IsSep(path[head - 1]))
+    if (head > 0 && !IsPathSeparator(path[head - 1]))
         path[out++] = C('\\');
-    // The tail lies at or after out + 3, so it moves left or stays.
+    // The tail lies at or after out + the ellipsis, so it moves left or stays.
     const size_t tailLength = length - tail;
-    C dots[3] = {C('.'), C('.'), C('.')};
-    CopyUnits(path + out + 3, path + tail, tailLength);
-    CopyUnits(path + out, dots, 3);
-    out += 3 + tailLength;
+    const C dots[kEllipsisWidth] = {C('.'), C('.'), C('.')};
+    CopyUnits(path + out + kEllipsisWidth, path + tail, tailLength);
+    CopyUnits(path + out, dots, kEllipsisWidth);
+    out += kEllipsisWidth + tailLength;
     path[out] = 0;
     return int(out);
 }
 
 // ---- canonical form ---------------------------------------------------------------------------
+
+// The output of Canonicalize. The destination itself is the stack: the root,
+// then each component kept so far with the separator before it, as the
+// source has them (separators are neither changed nor collapsed). The rules
+// read the source one character at a time, so a ".." need not be a whole
+// component ('\..x'), and a separator the output ends with is the place
+// where whatever the source has next is written.
+template <class C>
+class ComponentStack {
+public:
+    enum class Parent { Popped, Restarted, Refused };
+
+    explicit ComponentStack(C* dst) : dst_(dst) {}
+
+    bool Empty() const { return n_ == 0; }
+    bool EndsInSeparator() const { return n_ > 0 && IsPathSeparator(dst_[n_ - 1]); }
+    void Push(C c) { dst_[n_++] = c; }
+
+    // A ".." against an output that ends in a separator (at n - 1).
+    Parent Pop()
+    {
+        const size_t n = n_;
+        // A lone root separator, or the two of a UNC start: the second gives
+        // way to what follows the dots ('\\..\x' gives '\\x').
+        if (n == 1 || (n == 2 && IsPathSeparator(dst_[0])))
+            return DropSeparator();
+        if (dst_[n - 2] == C(':')) {
+            // Right after a drive root ('X:\', whatever X is, but not '::\')
+            // there is nothing to go back to.
+            if (n == 2 || (n == 3 && dst_[0] != C(':')))
+                return Parent::Refused;
+            return PopName();
+        }
+        // '\\\..': two backslashes and a separator.
+        if (n >= 3 && dst_[n - 3] == C('\\') && dst_[n - 2] == C('\\'))
+            return Parent::Refused;
+        // A UNC server-share root keeps its share: '\\srv\..\x' gives '\\srv\x'.
+        if (IsServerShareRoot())
+            return DropSeparator();
+        return PopName();
+    }
+
+    // The output as it stands, terminated; false, as for a refused "..".
+    bool Fail()
+    {
+        dst_[n_] = 0;
+        return false;
+    }
+
+    // A bare drive regains its root separator ('C:' gives 'C:\').
+    bool Finish()
+    {
+        if (n_ == 2 && dst_[1] == C(':'))
+            Push(C('\\'));
+        dst_[n_] = 0;
+        return true;
+    }
+
+private:
+    // The name before the trailing separator goes, with the separator before
+    // it; none left (the name begins the output) starts over at the root.
+    Parent PopName()
+    {
+        size_t k = n_ - 2;
+        while (k > 0 && !IsPathSeparator(dst_[k]))
+            --k;
+        if (k == 0)
+            return Restart();
+        n_ = k;
+        return Parent::Popped;
+    }
+
+    // The trailing separator gives way to what follows the dots; a lone
+    // root separator starts over.
+    Parent DropSeparator()
+    {
+        if (n_ == 1)
+            return Restart();
+        --n_;
+        return Parent::Popped;
+    }
+
+    Parent Restart()
+    {
+        dst_[0] = C('\\');
+        n_ = 1;
+        return Parent::Restarted;
+    }
+
+    // Two separators, a server name and one separator more, and no other.
+    bool IsServerShareRoot() const
+    {
+        if (n_ < 2 || !IsPathSeparator(dst_[0]) || !IsPathSeparator(dst_[1]))
+            return false;
+        size_t separators = 0;
+        for (size_t k = 2; k < n_; ++k)
+            if (IsPathSeparator(dst_[k]))
+                ++separators;
+        return separators == 1;
+    }
+
+    C* dst_;
+    size_t n_ = 0;
+};
 
 template <class C>
 bool Canonicalize(C* dst, const C* src)
@@ -345,87 +445,60 @@ bool Canonicalize(C* dst, const C* src)
         dst[1] = 0;
         return true;
     }
-    size_t i = 0, n = 0;
-    if (HasDrive(src)) {
-        dst[n++] = src[i++];
-        dst[n++] = src[i++];
-        if (IsSep(src[i]))
-            dst[n++] = src[i++];
-    } else if (IsSep(src[0])) {
-        dst[n++] = src[i++];
+    ComponentStack<C> out(dst);
+    // The root: a drive and the separator right after it, or one separator.
+    size_t i = 0;
+    if (HasDriveLetter(src)) {
+        out.Push(src[i++]);
+        out.Push(src[i++]);
+        if (IsPathSeparator(src[i]))
+            out.Push(src[i++]);
+    } else if (IsPathSeparator(src[0])) {
+        out.Push(src[i++]);
     }
-    auto fail = [&]() {
-        dst[n] = 0;
-        return false;
-    };
     while (src[i]) {
-        const C c = src[i];
-        if (c != C('.')) {
-            dst[n++] = src[i++];
+        if (src[i] != C('.')) {
+            out.Push(src[i++]); // names and separators as they stand
             continue;
         }
-        if (IsSep(src[i + 1]) && (i == 0 || IsSep(src[i - 1]) || src[i - 1] == C(':'))) {
-            i += 2; // a "." component
+        // A "." that begins a component (at the start, after a separator or
+        // after a ':') goes with the separator after it; in 'a.\' it is part
+        // of the name.
+        const bool startsComponent = i == 0 || IsPathSeparator(src[i - 1]) || src[i - 1] == C(':');
+        if (IsPathSeparator(src[i + 1]) && startsComponent) {
+            i += 2;
             continue;
         }
         if (src[i + 1] != C('.')) {
-            dst[n++] = src[i++];
+            out.Push(src[i++]);
             continue;
         }
-        if (n == 0) {
+        // "..": above the start of the output there is nothing to go back to;
+        // after a name it is part of the name ('x..').
+        if (out.Empty()) {
             i += 2;
             continue;
         }
-        if (!IsSep(dst[n - 1])) {
-            dst[n++] = src[i++]; // "x.." is a name; go on with its second dot
+        if (!out.EndsInSeparator()) {
+            out.Push(src[i++]);
             continue;
         }
-        // A parent step: the output ends in a separator at n - 1.
-        size_t pos = n;
-        bool restart = false;
-        if (n >= 2 && (!IsSep(dst[n - 2]) || n >= 3)) {
-            if (dst[n - 2] == C(':')) {
-                if (n <= 3 && (n < 3 || dst[n - 3] != C(':')))
-                    return fail(); // ".." right after a drive root
-                size_t k = n - 2;
-                while (k > 0 && !IsSep(dst[k]))
-                    --k;
-                if (IsSep(dst[k]))
-                    pos = k + 1;
-                else
-                    restart = true;
-            } else if (dst[n - 2] == C('\\') && n >= 3 && dst[n - 3] == C('\\')) {
-                return fail();
-            } else {
-                dst[n] = 0;
-                if (!IsUNCServerShare<C>(dst))
-                    pos = n - 2;
-            }
-        }
-        if (!restart) {
-            // Back to the nearest separator; the unwritten place n reads as no
-            // separator, so the walk from n stops at the separator at n - 1.
-            if (pos >= n)
-                pos = n - 1;
-            while (pos > 0 && !IsSep(dst[pos]))
-                --pos;
-            restart = pos == 0;
-        }
-        if (restart) {
-            dst[0] = C('\\');
-            n = 1;
+        switch (out.Pop()) {
+        case ComponentStack<C>::Parent::Refused:
+            return out.Fail();
+        case ComponentStack<C>::Parent::Popped:
+            i += 2;
+            break;
+        case ComponentStack<C>::Parent::Restarted:
+            // The root written again takes the place of the character after
+            // the dots (the separator, in a path of whole components).
             i += 2;
             if (src[i])
                 ++i;
-        } else {
-            n = pos; // the next character written replaces that separator
-            i += 2;
+            break;
         }
     }
-    if (n == 2 && dst[1] == C(':'))
-        dst[n++] = C('\\');
-    dst[n] = 0;
-    return true;
+    return out.Finish();
 }
 
 template <class C>
@@ -443,10 +516,10 @@ bool CanonicalizeJoined(C* dst, const C* src)
     size_t i = 0;
     const size_t length = Len(src);
     while (i < length) {
-        while (i < length && IsSep(src[i]))
+        while (i < length && IsPathSeparator(src[i]))
             ++i;
         size_t start = i;
-        while (i < length && !IsSep(src[i]))
+        while (i < length && !IsPathSeparator(src[i]))
             ++i;
         const size_t count = i - start;
         if (count == 0 || (count == 1 && src[start] == C('.')))
@@ -471,7 +544,7 @@ bool CanonicalizeJoined(C* dst, const C* src)
     }
     if (n == 0)
         dst[n++] = C('.');
-    else if (IsSep(src[length - 1]))
+    else if (IsPathSeparator(src[length - 1]))
         dst[n++] = C('\\');
     dst[n] = 0;
     return true;
@@ -510,9 +583,9 @@ C* Combine(C* dst, const C* folder, const C* file)
             return nullptr;
         CopyUnits(work, folder, folderLength);
         n = folderLength;
-        if (!IsSep(work[n - 1]) && n + 1 < max)
+        if (!IsPathSeparator(work[n - 1]) && n + 1 < max)
             work[n++] = C('\\');
-        while (IsSep(*file))
+        while (IsPathSeparator(*file))
             ++file;
         const size_t rest = Len(file);
         if (rest > 0) {
@@ -540,7 +613,7 @@ bool Append(C* path, const C* more)
     if (!path)
         return false;
     if (more)
-        while (IsSep(*more))
+        while (IsPathSeparator(*more))
             ++more;
     return Combine(path, path, more) == path;
 }
@@ -572,7 +645,7 @@ int Make(C* dst, const C* drive, const C* folder, const C* name, const C* extens
     if (folder && *folder) {
         const size_t k = Len(folder);
         put(folder, k);
-        if (!IsSep(folder[k - 1]))
+        if (!IsPathSeparator(folder[k - 1]))
             put(&backslash, 1);
     }
     if (name)
@@ -611,7 +684,7 @@ int Split(const C* path, C* drive, C* folder, C* name, C* extension)
     const C* last = p; // the start of the last component
     const C* dot = nullptr;
     for (const C* q = p; *q; ++q) {
-        if (IsSep(*q))
+        if (IsPathSeparator(*q))
             last = q + 1;
         else if (*q == C('.'))
             dot = q;
@@ -660,7 +733,7 @@ int CommonPrefix(const C* first, const C* second, C* output)
     for (;;) {
         const C a = first[i];
         const C b = second[i];
-        if ((a == 0 || IsSep(a)) && (b == 0 || IsSep(b)))
+        if ((a == 0 || IsPathSeparator(a)) && (b == 0 || IsPathSeparator(b)))
             common = i;
         if (a == 0 || b == 0 || !PrefixEqual(a, b))
             break;
@@ -701,7 +774,7 @@ bool RelativePathTo(C* dst, const C* from, bool fromIsFolder, const C* to, bool 
     C out[3 * GU_MAX_PATH];
     size_t n = 0;
     const C* rest = fromCopy + (common < Len(fromCopy) ? common : Len(fromCopy));
-    if (IsSep(*rest))
+    if (IsPathSeparator(*rest))
         ++rest;
     size_t components = 0;
     for (const C* p = rest; p && *p; p = FindNextComponent(p))
@@ -717,7 +790,7 @@ bool RelativePathTo(C* dst, const C* from, bool fromIsFolder, const C* to, bool 
         }
     }
     if (common <= toLength && to[common - 1] != 0 && to[common] != 0) {
-        const C* tail = IsSep(to[common]) ? to + common : to + common - 1;
+        const C* tail = IsPathSeparator(to[common]) ? to + common : to + common - 1;
         const size_t tailLength = Len(tail);
         if (n + tailLength > max - 1) {
             dst[0] = 0;
@@ -835,12 +908,8 @@ bool PathCanonicalizeJoined(char* destination, const char* source) { return Cano
 size_t PathLengthWithoutTrailingSeparators(const GWCHAR* path)
 {
     size_t n = Len(path);
-    size_t root = 0;
-    if (HasDrive(path))
-        root = IsSep(path[2]) ? 3 : 2;
-    else if (n > 0 && IsSep(path[0]))
-        root = 1;
-    while (n > root && IsSep(path[n - 1]))
+    const size_t root = PathRootLength(path);
+    while (n > root && IsPathSeparator(path[n - 1]))
         --n;
     return n;
 }

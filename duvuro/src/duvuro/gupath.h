@@ -124,22 +124,4 @@ DUVURO_API bool GuPathFileHasWriteAccessW(const GWCHAR* path);
 DUVURO_API bool GuPathFileHasWriteAccessA(const char* path);
 } // extern "C"
 
-namespace duvuro {
-namespace detail {
-
-// The canonical form for joining: a relative text stays relative ('..\a'
-// stays '..\a', 'a\..\..\b' gives '..\b', a text that cancels out gives '.'),
-// with '\' separators and runs of them collapsed; any other text goes to
-// GuPathCanonicalizeW. Same room rule and results.
-DUVURO_API bool PathCanonicalizeJoined(GWCHAR* destination, const GWCHAR* source);
-DUVURO_API bool PathCanonicalizeJoined(char* destination, const char* source);
-
-// The length of path once trailing separators are dropped, a root kept
-// whole: '\' and 'C:\' keep their separator, since without it they would
-// name another place (nothing, or the drive's current folder).
-DUVURO_API size_t PathLengthWithoutTrailingSeparators(const GWCHAR* path);
-
-} // namespace detail
-} // namespace duvuro
-
 #endif

@@ -4,6 +4,7 @@
 
 #include "duvuro/guconv.h"
 #include "duvuro/guformat.h"
+#include "duvuro/detail/gutext.h"
 #include "duvuro/gupath.h"
 #include "duvuro/os/guos.h"
 
@@ -15,7 +16,7 @@ const GWCHAR kProbeName[] = u".gutf_check";
 // Numbered probe names tried when a file of the probe's name is already there.
 const int kProbeAttempts = 64;
 
-inline bool IsSep(GWCHAR c) { return c == u'\\' || c == u'/'; }
+using duvuro::detail::IsPathSeparator;
 
 // A normalised copy, optionally without its trailing separators (a root
 // keeps its own).
@@ -48,7 +49,7 @@ bool Widen(const char* text, std::u16string* out)
 // name lies in the current folder, 'C:f' in the drive's current folder.
 std::u16string FolderOf(const GWCHAR* path)
 {
-    const size_t root = GuPathIsDriveNameW(path) ? (IsSep(path[2]) ? 3 : 2) : (IsSep(path[0]) ? 1 : 0);
+    const size_t root = duvuro::detail::PathRootLength(path);
     // Each result is made whole rather than cut down from a copy of the
     // path: GCC 12 warns (-Wrestrict) on the copy's reassignment.
     const size_t last = std::u16string(path).find_last_of(u"\\/");
@@ -100,7 +101,7 @@ bool GuPathDirectoryExistsW(const GWCHAR* path)
     os::FileStatus status;
     if (os::FileStat(copy.c_str(), &status))
         return status.isFolder;
-    if (copy.size() >= 2 && IsSep(copy[0]) && copy[1] == copy[0]) {
+    if (copy.size() >= 2 && IsPathSeparator(copy[0]) && copy[1] == copy[0]) {
         // A UNC root cannot be queried: whether the process can change into
         // it answers, and the current folder is put back at once.
         std::u16string saved;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/guconv.h"
-#include "duvuro/gulogger.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/guwstr.h"
@@ -147,15 +147,16 @@ bool GuString::ReplaceBlock(int n, unsigned char flags, StringDataStr** old)
             Empty();
         return false;
     }
-    if ((flags & 2) && n < h->capacity)
+    const bool grow = (flags & AllocGrow) != 0;
+    if (grow && n < h->capacity)
         return true;
     if (n > kMaxUnits)
         return false;
-    long long held = (flags & 2) ? GrowthHeld(n) : n;
+    long long held = grow ? GrowthHeld(n) : n;
     if (held > kMaxUnits)
         held = kMaxUnits;
     const unsigned long long bytes = sizeof(StringDataStr) + sizeof(GWCHAR) * (unsigned long long)(held + 1);
-    if ((flags & 3) == 2 && !old && h->capacity != 0) {
+    if (grow && !(flags & AllocKeep) && !old && h->capacity != 0) {
         // Nobody reads the old block afterwards, so it may be grown where it
         // lies; the old content is then already in place.
         const int oldLength = h->length < n ? h->length : n;
@@ -179,11 +180,11 @@ bool GuString::ReplaceBlock(int n, unsigned char flags, StringDataStr** old)
     chars[0] = 0;
     chars[n] = 0;
     const int oldLength = h->length < n ? h->length : n;
-    if (flags & 1) {
+    if (flags & AllocKeep) {
         std::memcpy(chars, m_pchData, size_t(oldLength) * sizeof(GWCHAR));
         nh->length = oldLength;
         chars[oldLength] = 0;
-    } else if (flags & 2) {
+    } else if (grow) {
         if (oldLength > 0)
             std::memcpy(chars, m_pchData, size_t(oldLength) * sizeof(GWCHAR));
         if (oldLength < n)
@@ -218,7 +219,7 @@ bool GuString::AllocCopy(GuString& dest, int start, int count) const
     // dest may be this string: the source is read before its block goes.
     const GWCHAR* source = CheckData()->Data() + start;
     StringDataStr* old = nullptr;
-    if (!dest.ReplaceBlock(count, 4, &old))
+    if (!dest.ReplaceBlock(count, AllocExact, &old))
         return false;
     std::memcpy(dest.m_pchData, source, size_t(count) * sizeof(GWCHAR));
     FreeData(old);
@@ -253,7 +254,7 @@ GWCHAR* GuString::ConcatStr(const GWCHAR* text, int count)
     // The text may be this string's own (s += s): it is then read from the
     // old block, which is freed only after the copy.
     StringDataStr* old = nullptr;
-    if (!ReplaceBlock(length + count, 2, HoldsUnits(text, size_t(count)) ? &old : nullptr))
+    if (!ReplaceBlock(length + count, AllocGrow, HoldsUnits(text, size_t(count)) ? &old : nullptr))
         return nullptr;
     std::memcpy(m_pchData + length, text, size_t(count) * sizeof(GWCHAR));
     FreeData(old);
@@ -275,7 +276,7 @@ void GuString::DecodeContent(size_t count, Decode&& decode)
 {
     const int room = int(4 * count + 4);
     StringDataStr* old = nullptr;
-    if (!ReplaceBlock(room, 4, &old))
+    if (!ReplaceBlock(room, AllocExact, &old))
         return;
     GWCHAR* t = m_pchData;
     const int result = decode(t, m_pchData + room);
@@ -352,7 +353,7 @@ void GuString::InitContent(GWCHAR ch, size_t count)
     Empty();
     if (count == 0 || count > size_t(kMaxUnits))
         return;
-    if (!AllocBuffer(int(count), 4))
+    if (!AllocBuffer(int(count), AllocExact))
         return;
     for (size_t i = 0; i < count; ++i)
         m_pchData[i] = ch;
@@ -450,7 +451,7 @@ const GWCHAR* GuString::operator=(const GWCHAR* text)
         return m_pchData;
     // A text inside this string's own block is read before that block goes.
     StringDataStr* old = nullptr;
-    if (int(n) > h->length && !ReplaceBlock(int(n), 4, &old))
+    if (int(n) > h->length && !ReplaceBlock(int(n), AllocExact, &old))
         return m_pchData;
     std::memmove(m_pchData, text, n * sizeof(GWCHAR));
     CheckData()->length = int(n);
@@ -479,7 +480,7 @@ const GWCHAR* GuString::operator=(const StringDataStr& header)
     if (&header == h || n < 0)
         return m_pchData;
     StringDataStr* old = nullptr;
-    if (n >= h->capacity && !ReplaceBlock(n, 4, &old))
+    if (n >= h->capacity && !ReplaceBlock(n, AllocExact, &old))
         return m_pchData;
     std::memmove(m_pchData, header.Data(), size_t(n) * sizeof(GWCHAR));
     CheckData()->length = n;
@@ -497,7 +498,7 @@ GWCHAR* GuString::GetBuffer(size_t n)
         if (n > size_t(kMaxUnits))
             return nullptr;
         const int oldLength = h->length;
-        if (!AllocBuffer(int(n), 2))
+        if (!AllocBuffer(int(n), AllocGrow))
             return n == 0 ? m_pchData : nullptr;
         if (oldLength == 0)
             CheckData()->length = 0;

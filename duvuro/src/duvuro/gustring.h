@@ -343,8 +343,12 @@ protected:
         return reinterpret_cast<StringDataStr*>(m_pchData) - 1;
     }
     static void FreeData(StringDataStr* header);
-    // Flags: 1 keep the content, 2 grow by the growth rule and keep the
-    // content, 4 exact size without copying.
+    // The flags of AllocBuffer: one of them.
+    enum : unsigned char {
+        AllocKeep = 1,  // exact size, the content kept
+        AllocGrow = 2,  // the growth rule, the content kept; a block that holds n already stays
+        AllocExact = 4, // exact size, nothing copied
+    };
     bool AllocBuffer(int n, unsigned char flags);
     bool AllocCopy(GuString& dest, int start, int count) const;
     GWCHAR* ConcatStr(const GWCHAR* text, int count);

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "duvuro/detail/gutext.h"
 #include "duvuro/guarray.h"
 #include "duvuro/gucrtallocator.h"
 #include "duvuro/gumem.h"
@@ -16,8 +17,8 @@ inline int Sign(int v) { return (v > 0) - (v < 0); }
 
 inline bool InSet(const GWCHAR* set, GWCHAR u) { return u != 0 && GuWcsChr(set, u) != nullptr; }
 
-inline bool IsHighSurrogate(GWCHAR u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLowSurrogate(GWCHAR u) { return u >= 0xDC00 && u <= 0xDFFF; }
+using duvuro::detail::IsHighSurrogate;
+using duvuro::detail::IsLowSurrogate;
 
 // Occurrence positions: 16 on the stack, then a heap array that doubles.
 class PositionList {
@@ -102,10 +103,10 @@ bool GuString::Splice(int at, int cut, const GWCHAR* text, int count)
     GuString held;
     StringDataStr* old = nullptr;
     if (n >= h->capacity) {
-        if (!ReplaceBlock(n, 2, own ? &old : nullptr))
+        if (!ReplaceBlock(n, AllocGrow, own ? &old : nullptr))
             return false;
     } else if (own) {
-        if (!held.AllocBuffer(count, 4))
+        if (!held.AllocBuffer(count, AllocExact))
             return false;
         std::memcpy(held.m_pchData, text, size_t(count) * sizeof(GWCHAR));
         text = held.m_pchData;
@@ -493,12 +494,12 @@ const GWCHAR* GuString::Replace(const GWCHAR* oldText, const GWCHAR* newText)
     // rebuild (or go with the old block), so it is copied first.
     GuString held;
     if (k > 0 && HoldsUnits(newText, k)) {
-        if (!held.AllocBuffer(int(k), 4))
+        if (!held.AllocBuffer(int(k), AllocExact))
             return nullptr;
         std::memcpy(held.m_pchData, newText, k * sizeof(GWCHAR));
         newText = held.m_pchData;
     }
-    if (grown >= h->capacity && !AllocBuffer(int(grown), 2))
+    if (grown >= h->capacity && !AllocBuffer(int(grown), AllocGrow))
         return nullptr;
 
     GWCHAR* chars = m_pchData;
@@ -550,7 +551,7 @@ const GWCHAR* GuString::ConvertToDos()
     if ((long long)length + missing > kMaxUnits)
         return m_pchData;
     const int grown = length + missing;
-    if (grown >= h->capacity && !AllocBuffer(grown, 2))
+    if (grown >= h->capacity && !AllocBuffer(grown, AllocGrow))
         return m_pchData;
     // Backwards from the terminator: every unit moves once, and the unit
     // before a line feed is still unmoved when it is tested.

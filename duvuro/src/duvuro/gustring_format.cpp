@@ -44,7 +44,7 @@ void GuString::FormatV(const GWCHAR* format, va_list args)
     // therefore formatted into a fresh block of the size this string's own
     // would have had, which then replaces it.
     GuString fresh;
-    const bool ready = n >= capacity ? fresh.AllocBuffer(n, 2) : fresh.AllocBuffer(capacity - 1, 4);
+    const bool ready = n >= capacity ? fresh.AllocBuffer(n, AllocGrow) : fresh.AllocBuffer(capacity - 1, AllocExact);
     if (!ready) {
         Empty();
         return;
@@ -55,7 +55,7 @@ void GuString::FormatV(const GWCHAR* format, va_list args)
     // The estimate counts what a conversion usually writes, so a text may
     // come out longer (a wide field of %f, a long %a or %e): it is then
     // formatted again into a block that holds it, instead of being cut.
-    if (written >= room && fresh.AllocBuffer(written, 2)) {
+    if (written >= room && fresh.AllocBuffer(written, AllocGrow)) {
         buffer = fresh.GetUnicodeBuffer();
         room = fresh.GetBufferSize();
         written = GuVFormatW(buffer, size_t(room), format, args);
@@ -231,7 +231,7 @@ const GWCHAR* GuString::FromFixed(F x, int decimals)
         Empty();
         return m_pchData;
     }
-    if (length >= CheckData()->capacity && !AllocBuffer(length, 4))
+    if (length >= CheckData()->capacity && !AllocBuffer(length, AllocExact))
         return m_pchData; // no memory: the string stays as it was
     GuFormatW(m_pchData, size_t(CheckData()->capacity), u"%.*f", n, double(x));
     SetLength(length);
@@ -339,7 +339,7 @@ GuString GuString::FromUtf16(const unsigned char* bytes, int byteCount, int byte
         return r;
     // An odd final byte is not used.
     const int units = byteCount / 2;
-    if (units == 0 || !r.AllocBuffer(units, 4))
+    if (units == 0 || !r.AllocBuffer(units, AllocExact))
         return r;
     // Units are put together from their bytes, so the source needs no
     // alignment and the host's own byte order does not matter.
@@ -371,7 +371,7 @@ GuString GuString::FromUtf32(const unsigned char* bytes, int byteCount, int byte
                        : (unsigned(b[3]) << 24) | (unsigned(b[2]) << 16) | (unsigned(b[1]) << 8) | b[0];
     }
     // A character takes at most two UTF-16 units.
-    if (count <= (INT32_MAX - 2) / 2 && r.AllocBuffer(2 * count, 4)) {
+    if (count <= (INT32_MAX - 2) / 2 && r.AllocBuffer(2 * count, AllocExact)) {
         const unsigned* s = units;
         GWCHAR* t = r.m_pchData;
         if (GuConvertUTF32ToUTF16(&s, units + count, &t, r.m_pchData + 2 * count, GuLenientConversion) ==

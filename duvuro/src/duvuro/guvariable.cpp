@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "duvuro/detail/gutext.h"
 #include "duvuro/guconv.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gunumber.h"

@@ -6,19 +6,19 @@
 #include <cstring>
 
 #include "duvuro/detail/gusecretmask.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/guconv.h"
 #include "duvuro/gufileutl.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupath.h"
 #include "duvuro/guvariable.h"
 #include "duvuro/guwstr.h"
-#include "duvuro/verbose/guverboseroutines.h"
 
 using duvuro::detail::CurrentVariableManager;
 
 namespace {
 
-const char kThisFile[] = "duvuro/src/duvuro/guvariablelist.cpp";
+const char kTraceFile[] = "duvuro/src/duvuro/guvariablelist.cpp";
 
 // The fields of text between separators, in order, into out (emptied
 // first). An empty text has no field; otherwise empty fields count, the
@@ -132,10 +132,9 @@ bool GuVariableManager::AddValueToList(const GWCHAR* name, const GWCHAR* value, 
         return false;
     record->status |= GU_VARSTATUS_LIST;
     // Values reach the trace masked by the library's one rule for secrets.
-    if (GuVerboseGetVerbosityLevel() >= 4 && GuVerboseSetLocation(kThisFile, __LINE__))
-        GuVerboseOutput(g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(record->name),
-                        static_cast<const GWCHAR*>(duvuro::detail::MaskedVariableValue(record->name, record->value)),
-                        static_cast<const GWCHAR*>(duvuro::detail::MaskedVariableValue(record->name, record->expansion)));
+    DUVURO_TRACE(4, g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(record->name),
+                 DUVURO_MASKED_VALUE(record->name, record->value),
+                 DUVURO_MASKED_VALUE(record->name, record->expansion));
     return true;
 }
 

@@ -8,17 +8,18 @@
 #include <string>
 
 #include "duvuro/detail/gusecretmask.h"
+#include "duvuro/detail/gutext.h"
+#include "duvuro/detail/gutrace.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupath.h"
 #include "duvuro/guvariable.h"
 #include "duvuro/guwstr.h"
 #include "duvuro/os/guos.h"
-#include "duvuro/verbose/guverboseroutines.h"
 
 namespace {
 
-const char kThisFile[] = "duvuro/src/duvuro/guvariablemanager.cpp";
+const char kTraceFile[] = "duvuro/src/duvuro/guvariablemanager.cpp";
 
 // Process-wide: an environment import never starts another one, and an
 // alias is resolved one step at a time, never through the same lookup again.
@@ -71,20 +72,6 @@ public:
 };
 
 } // namespace
-
-// A trace site that shows variables. The level test comes first, so that with
-// tracing off a trace costs nothing more; the arguments, values masked by
-// GUVAR_SHOWN, are only worked out for a trace that is written.
-#define GUVAR_TRACE(level, ...)                                                                                    \
-    do {                                                                                                           \
-        if (GuVerboseGetVerbosityLevel() >= (level) && GuVerboseSetLocation(kThisFile, __LINE__))                  \
-            GuVerboseOutput(g_VerboseModuleVariables, __VA_ARGS__);                                                \
-    } while (0)
-
-// A variable's value as a trace shows it: masked by the library's one rule
-// for variables written out (a secret's value, a URL's password). The text
-// lives until the end of the trace call.
-#define GUVAR_SHOWN(name, value) static_cast<const GWCHAR*>(duvuro::detail::MaskedVariableValue((name), (value)))
 
 namespace {
 
@@ -158,16 +145,19 @@ private:
     const GWCHAR* m_p;
 };
 
+// The forms of the computed names' values.
+enum class ComputedForm { TimeText, DateText, TimeStr, DateStr };
+
 // The four names whose values are the local time of their read.
 const struct {
     const GWCHAR* name;
     size_t length;
-    int form;
+    ComputedForm form;
 } kComputedNames[] = {
-    {u"GU_TIME_TEXT", 12, 0},
-    {u"GU_DATE_TEXT", 12, 1},
-    {u"GU_TIME_STR", 11, 2},
-    {u"GU_DATE_STR", 11, 3},
+    {u"GU_TIME_TEXT", 12, ComputedForm::TimeText},
+    {u"GU_DATE_TEXT", 12, ComputedForm::DateText},
+    {u"GU_TIME_STR", 11, ComputedForm::TimeStr},
+    {u"GU_DATE_STR", 11, ComputedForm::DateStr},
 };
 
 // The clock of the computed names; tests put one of their own in its place.
@@ -187,27 +177,27 @@ const GWCHAR* const kMonthNames[12] = {u"January", u"February", u"March",     u"
 // or when the local time cannot be had.
 int FormatComputedVariable(const GuString& name, GWCHAR* out)
 {
-    int form = -1;
+    const ComputedForm* form = nullptr;
     for (const auto& c : kComputedNames)
         if (SameName(c.name, c.length, name, size_t(name.GetLength())))
-            form = c.form;
-    if (form < 0)
+            form = &c.form;
+    if (!form)
         return -1;
     duvuro::os::LocalTime t;
     if (!duvuro::os::LocalTimeOf(WallSecondsNow(), &t))
         return -1;
     int n = -1;
-    switch (form) {
-    case 0:
+    switch (*form) {
+    case ComputedForm::TimeText:
         n = GuFormatW(out, 32, u"%02d%02d%02d", t.hour, t.minute, t.second);
         break;
-    case 1:
+    case ComputedForm::DateText:
         n = GuFormatW(out, 32, u"%02d%02d%02d", t.year % 100, t.month, t.day);
         break;
-    case 2:
+    case ComputedForm::TimeStr:
         n = GuFormatW(out, 32, u"%02d:%02d:%02d", t.hour, t.minute, t.second);
         break;
-    default: {
+    case ComputedForm::DateStr: {
         const GWCHAR* day = (t.weekday >= 0 && t.weekday < 7) ? kDayNames[t.weekday] : u"";
         const GWCHAR* month = (t.month >= 1 && t.month <= 12) ? kMonthNames[t.month - 1] : u"";
         n = GuFormatW(out, 32, u"%s %s %02d %d", day, month, t.day, t.year);
@@ -551,7 +541,8 @@ int GuVariableManager::Expand(const GWCHAR* source, Output& out, const GWCHAR* s
             if (*p == u';' && self && havePrevious && previousOutput == 0) {
                 // The separator after a self-reference whose previous value
                 // was empty; the rest of the value being assigned is shown.
-                GUVAR_TRACE(5, u"[EXPANDVAR] empty entry detected from %s\n", GUVAR_SHOWN(selfName, p));
+                DUVURO_TRACE(5, g_VerboseModuleVariables, u"[EXPANDVAR] empty entry detected from %s\n",
+                             DUVURO_MASKED_VALUE(selfName, p));
             } else {
                 out.Put(*p);
             }
@@ -712,8 +703,8 @@ bool GuVariableManager::AssignAndNotify(tagGuEnvVarStr* record, const GWCHAR* va
 {
     if (!value) {
         if (!record->value.IsEmpty())
-            GUVAR_TRACE(4, u"[EMPTYVAR] %s from %s\n", static_cast<const GWCHAR*>(record->name),
-                        GUVAR_SHOWN(record->name, record->value));
+            DUVURO_TRACE(4, g_VerboseModuleVariables, u"[EMPTYVAR] %s from %s\n",
+                         static_cast<const GWCHAR*>(record->name), DUVURO_MASKED_VALUE(record->name, record->value));
         record->value.Empty();
         record->expansion.Empty();
         return true;
@@ -747,8 +738,9 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     const bool created = record == nullptr;
     if (record) {
         if (status & GU_VARSTATUS_DEFAULT) {
-            GUVAR_TRACE(4, u"[KEEPVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                        GUVAR_SHOWN(nameText, record->value), GUVAR_SHOWN(nameText, record->expansion));
+            DUVURO_TRACE(4, g_VerboseModuleVariables, u"[KEEPVAR] %s=%s (%s)\n",
+                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, record->value),
+                         DUVURO_MASKED_VALUE(nameText, record->expansion));
             return true;
         }
         if ((record->status & kAliasBits) && (record->status & GU_VARSTATUS_IMPORTED) && hasValue &&
@@ -763,8 +755,9 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
             record->value = valueText;
             record->status = status;
             record->expansion.Empty();
-            GUVAR_TRACE(3, u"[ADDSYSVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                        GUVAR_SHOWN(nameText, record->value), GUVAR_SHOWN(nameText, record->expansion));
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDSYSVAR] %s=%s (%s)\n",
+                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, record->value),
+                         DUVURO_MASKED_VALUE(nameText, record->expansion));
         }
     } else {
         record = new (std::nothrow) tagGuEnvVarStr;
@@ -786,11 +779,13 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     }
     if (hasValue && !valueText.IsEmpty() && valueText != before) {
         if (created)
-            GUVAR_TRACE(3, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                        GUVAR_SHOWN(nameText, given), GUVAR_SHOWN(nameText, record->expansion));
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n",
+                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, given),
+                         DUVURO_MASKED_VALUE(nameText, record->expansion));
         else
-            GUVAR_TRACE(3, u"[UPDATEVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
-                        GUVAR_SHOWN(nameText, given), GUVAR_SHOWN(nameText, record->expansion));
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[UPDATEVAR] %s=%s (%s)\n",
+                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, given),
+                         DUVURO_MASKED_VALUE(nameText, record->expansion));
     }
     return true;
 }

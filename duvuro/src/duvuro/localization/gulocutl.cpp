@@ -7,16 +7,18 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "duvuro/detail/guformatspec.h"
+#include "duvuro/detail/gutrace.h"
+#include "duvuro/guerrobj.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gustring.h"
 #include "duvuro/guwstr.h"
-#include "duvuro/verbose/guverboseroutines.h"
 
 namespace {
 
 const int kRingBuffers = 20;
 const int kBufferUnits = 2048;
-const char kTraceSource[] = "duvuro/src/duvuro/localization/gulocutl.cpp";
+const char kTraceFile[] = "duvuro/src/duvuro/localization/gulocutl.cpp";
 
 GWCHAR g_wideRing[kRingBuffers][kBufferUnits];
 int g_wideNext = 0;
@@ -40,12 +42,6 @@ char* NextNarrow()
     g_narrowNext = (g_narrowNext + 1) % kRingBuffers;
     buffer[0] = 0;
     return buffer;
-}
-
-void TraceMiss(const GWCHAR* text, int line)
-{
-    if (GuVerboseGetVerbosityLevel() >= 1 && GuVerboseSetLocation(kTraceSource, line))
-        GuVerboseOutput(g_VerboseModuleLocalization, u"Failed to find translation for %s", text);
 }
 
 const GWCHAR* LocalizeWideV(const GWCHAR* dictionary, const GWCHAR* format, va_list args)
@@ -136,9 +132,9 @@ const char* GuLocalizeStringExVA(const char* dictionary, const char* format, ...
 int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHAR* dictionary)
 {
     if (!text || !buffer)
-        return 5;
+        return GU_ERR_INVALID_ARGUMENT;
     if (g_wideHook && size > 0 && g_wideHook(text, buffer, size))
-        return 0;
+        return GU_ERR_NONE;
     // Without a current application nothing translates: the text itself,
     // cut to the buffer. A size below 1 leaves no room even for the
     // terminator, so nothing is written.
@@ -147,25 +143,25 @@ int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHA
         std::memcpy(buffer, text, n * sizeof(GWCHAR));
         buffer[n] = 0;
     }
-    TraceMiss(text, __LINE__);
-    return -1;
+    DUVURO_TRACE(1, g_VerboseModuleLocalization, u"Failed to find translation for %s", text);
+    return GU_ERR_RESULT_NOT_FOUND;
 }
 
 int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary)
 {
     // A null text is refused as in the wide form, rather than copied.
     if (!buffer || size <= 1 || !text)
-        return 5;
+        return GU_ERR_INVALID_ARGUMENT;
     if (g_narrowHook && g_narrowHook(text, buffer, size))
-        return 0;
+        return GU_ERR_NONE;
     size_t n = 0;
     while (n < size_t(size - 1) && text[n])
         ++n;
     std::memcpy(buffer, text, n);
     buffer[n] = 0;
-    if (GuVerboseGetVerbosityLevel() >= 1)
-        TraceMiss(GuString(text), __LINE__);
-    return -1;
+    DUVURO_TRACE(1, g_VerboseModuleLocalization, u"Failed to find translation for %s",
+                 static_cast<const GWCHAR*>(GuString(text)));
+    return GU_ERR_RESULT_NOT_FOUND;
 }
 
 namespace duvuro {

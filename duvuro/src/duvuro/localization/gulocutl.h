@@ -28,11 +28,12 @@ DUVURO_API const char* GuLocalizeStringExA(const char* text, const char* diction
 DUVURO_API const char* GuLocalizeStringVA(const char* format, ...);
 DUVURO_API const char* GuLocalizeStringExVA(const char* dictionary, const char* format, ...);
 
-// Translates text into buffer (size units, terminator included): 0
-// translated, -3 translated but cut, -1 not found (the text itself is
-// copied, cut to size - 1 and terminated), 5 for a null text or buffer
-// (the buffer untouched); the narrow form also gives 5 for a size of 1 or
-// less.
+// Translates text into buffer (size units, terminator included), with a
+// code of the error table (GuErrorCode, guerrobj.h): 0 translated, -3
+// (GU_ERR_RESULT_TRUNCATED) translated but cut, -1 (GU_ERR_RESULT_NOT_FOUND)
+// not found (the text itself is copied, cut to size - 1 and terminated), 5
+// (GU_ERR_INVALID_ARGUMENT) for a null text or buffer (the buffer
+// untouched); the narrow form also gives 5 for a size of 1 or less.
 DUVURO_API int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHAR* dictionary);
 DUVURO_API int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary);
 } // extern "C"
