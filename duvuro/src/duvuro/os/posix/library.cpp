@@ -72,7 +72,7 @@ bool LibraryClose(LibraryHandle library)
 
 bool LibraryErrorText(std::u16string* text)
 {
-    std::u16string found = detail::FromUtf8(t_lastError, std::strlen(t_lastError));
+    std::u16string found = detail::FromSystemText(t_lastError, std::strlen(t_lastError));
     const bool any = !found.empty();
     if (text)
         *text = std::move(found);
