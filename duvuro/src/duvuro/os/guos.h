@@ -232,7 +232,8 @@ struct ChildProcess;
 // turns the program path into the system's form; a file that is not
 // executable, or that exec refuses as no binary, runs as
 // "/bin/sh path args...". Null when the program cannot be started (errno
-// says why).
+// says why); a line that names no program (empty, blank first, or an empty
+// quoted name: "\"\" ") gives EINVAL on both systems.
 DUVURO_API ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options);
 // Reads the next chunk of output, waiting for it: the bytes read, 0 at the
 // end. Once the child has exited, what is already in the pipe is returned
