@@ -338,7 +338,8 @@ bool PlanExec(const GWCHAR* commandLine, ExecPlan* plan)
 
 // The descriptors of one start: the child's standard input, its output pipe,
 // and the pipe on which a failed exec sends back its errno. All are
-// close-on-exec; the ones the child writes are above the standard three.
+// close-on-exec; the two that become the child's standard handles are above
+// descriptor 2.
 struct StartDescriptors {
     Fd null;
     Fd outRead, outWrite;
