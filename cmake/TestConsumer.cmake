@@ -6,9 +6,15 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-# The library's internal headers are not part of the package.
+# The library's internal headers are not part of the package: neither
+# detail/ nor the operating-system layer, of which the program's entry
+# macro alone is public.
 if(EXISTS ${WORK_DIR}/prefix/include/duvuro/detail)
   message(FATAL_ERROR "internal headers were installed: ${WORK_DIR}/prefix/include/duvuro/detail")
+endif()
+file(GLOB_RECURSE os_files RELATIVE ${WORK_DIR}/prefix/include/duvuro/os ${WORK_DIR}/prefix/include/duvuro/os/*)
+if(NOT os_files STREQUAL "guentry.h")
+  message(FATAL_ERROR "the installed duvuro/os/ holds '${os_files}', not guentry.h alone")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/consumer -B ${WORK_DIR}/build
   -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix

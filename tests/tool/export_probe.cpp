@@ -1,8 +1,8 @@
 // Loaded into the built quorvane ahead of it (LD_PRELOAD), before the
 // program's own start: looks up every plain name of the public headers in
-// the program's export table through the operating-system layer, which the
-// program itself provides, reports the names it misses and ends the
-// process, 0 when none is missing.
+// the program's export table through the operating-system layer (the
+// probe's own copy: the program does not export the layer), reports the
+// names it misses and ends the process, 0 when none is missing.
 #include <cstdlib>
 #include <string>
 

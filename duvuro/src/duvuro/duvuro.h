@@ -1,6 +1,6 @@
 // The library's umbrella header: every public header of duvuro. The
 // operating-system layer (duvuro/os/) is the library's own business and is
-// included where it is needed.
+// included where it is needed; only its entry macro (os/guentry.h) is public.
 #ifndef DUVURO_DUVURO_H
 #define DUVURO_DUVURO_H
 
@@ -44,5 +44,7 @@
 #include "duvuro/localization/gulocutl.h"
 #include "duvuro/verbose/guverbosemanager.h"
 #include "duvuro/verbose/guverboseroutines.h"
+
+#include "duvuro/os/guentry.h"
 
 #endif

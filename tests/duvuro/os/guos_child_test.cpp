@@ -265,6 +265,9 @@ TEST(OsChild, ReadingEndsWhileALeftProcessHoldsThePipe)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// A line that names no program is refused alike on both systems (EINVAL,
+// as Windows's runtime refuses an empty program name), before any file is
+// looked for: a missing program after a leading blank is not ENOENT.
 TEST(OsChild, StartFailures)
 {
     TempFolder tmp;
@@ -276,8 +279,12 @@ TEST(OsChild, StartFailures)
         {Quoted(tmp / u"missing.exe") + u"\"x\" ", ENOENT},
         {Quoted(tmp / u"missing\\TOVCheckSystem.bat"), ENOENT},
         {Quoted(tmp.Path()), 0}, // a folder: any reason
-        {u"\"\" ", 0},
-        {u"", 0},
+        {u"", EINVAL},
+        {u"   ", EINVAL},
+        {u"\"\" ", EINVAL},
+        {u"\"\"\"x\"", EINVAL},
+        {u"\"", EINVAL},
+        {u" " + Quoted(tmp / u"missing.exe"), EINVAL},
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -288,7 +295,9 @@ TEST(OsChild, StartFailures)
         }
         ++i;
     }
+    errno = 0;
     EXPECT_EQ(os::ChildStart(nullptr, 0), nullptr);
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(os::ChildRead(nullptr, nullptr, 0), 0u);
     EXPECT_FALSE(os::ChildWait(nullptr, nullptr));
     os::ChildClose(nullptr);
@@ -304,6 +313,33 @@ TEST(OsChild, CloseWithoutWaiting)
 }
 
 #ifndef _WIN32
+// Every way a start can end gives back the descriptors it opened: a refused
+// line, a program that is not there, an exec that fails in the forked child
+// (a folder), and a child started, read, waited for and closed.
+TEST(OsChild, PosixStartsLeaveNoDescriptorOpen)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    const auto openDescriptors = [] {
+        std::vector<os::FolderEntry> entries;
+        return os::FolderList(u"\\proc\\self\\fd", &entries) ? entries.size() : size_t(0);
+    };
+    const size_t before = openDescriptors();
+    ASSERT_GT(before, 0u);
+    for (const std::u16string& line : {std::u16string(u"\"\" "), Quoted(tmp / u"missing.exe"), Quoted(tmp.Path())})
+        EXPECT_EQ(os::ChildStart(line.c_str(), kToolOptions | os::ChildEndOnInterrupt), nullptr)
+            << ostest::Narrow(line);
+    {
+        ChildRole role(u"stdin");
+        os::ChildProcess* child = os::ChildStart(Quoted(Self()).c_str(), kToolOptions | os::ChildEndOnInterrupt);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(ReadAll(child), "stdin:0");
+        EXPECT_TRUE(os::ChildWait(child, nullptr));
+        os::ChildClose(child);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // POSIX splits the command line as CommandLineToArgvW does (on Windows the
 // child's own runtime splits it, so the table is POSIX's).
 TEST(OsChild, PosixCommandLineSplitting)

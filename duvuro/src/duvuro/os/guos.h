@@ -11,6 +11,9 @@
 // no file (EILSEQ).
 // Operations on paths that fail leave errno set to the reason (ENOENT,
 // EEXIST, EACCES, ...), on Windows too.
+// Internal to this project (the library, the program, the tests): not
+// installed, not exported (no DUVURO_API), included by no public header.
+// os/guentry.h, the program's entry macro, is the one public header of os/.
 #ifndef DUVURO_OS_GUOS_H
 #define DUVURO_OS_GUOS_H
 
@@ -25,58 +28,58 @@ namespace duvuro {
 namespace os {
 
 // ---- memory blocks of the platform heap -------------------------------------
-DUVURO_API void* MemAlloc(size_t n);
-DUVURO_API void* MemCalloc(size_t n);
-DUVURO_API void* MemRealloc(void* p, size_t n);
-DUVURO_API void MemFree(void* p);
+void* MemAlloc(size_t n);
+void* MemCalloc(size_t n);
+void* MemRealloc(void* p, size_t n);
+void MemFree(void* p);
 
 // ---- environment ------------------------------------------------------------
 // Names compare case-blind on Windows and exactly on POSIX. Where the POSIX
 // environment lacks USERPROFILE, TEMP, TMP or NUMBER_OF_PROCESSORS, they are
 // answered from HOME, TMPDIR (else /tmp) and the online processor count.
-DUVURO_API bool EnvGet(const GWCHAR* name, std::u16string* value);
+bool EnvGet(const GWCHAR* name, std::u16string* value);
 // A null value removes the name. False when the name is empty or has '='.
-DUVURO_API bool EnvSet(const GWCHAR* name, const GWCHAR* value);
+bool EnvSet(const GWCHAR* name, const GWCHAR* value);
 // Every entry as "NAME=value", the POSIX fallbacks included.
-DUVURO_API std::vector<std::u16string> EnvList();
+std::vector<std::u16string> EnvList();
 
 // ---- console ----------------------------------------------------------------
 enum class Stream { Out = 1, Err = 2 };
 // Writes UTF-16 text to the console: UTF-8 on POSIX; the console's wide
 // output on Windows (bytes of the console code page when redirected).
-DUVURO_API void ConsoleWrite(Stream s, const GWCHAR* text, size_t n);
+void ConsoleWrite(Stream s, const GWCHAR* text, size_t n);
 // Writes bytes unchanged.
-DUVURO_API void ConsoleWriteBytes(Stream s, const char* bytes, size_t n);
+void ConsoleWriteBytes(Stream s, const char* bytes, size_t n);
 
 // ---- code pages -------------------------------------------------------------
 enum : unsigned { CodePageAnsi = 0, CodePageUtf8 = 65001 };
 // The ANSI code page of the process (POSIX: 65001).
-DUVURO_API unsigned AnsiCodePage();
+unsigned AnsiCodePage();
 // Longest character of a code page in bytes; false for an unknown page.
-DUVURO_API bool CodePageMaxCharSize(unsigned codePage, int* maxCharSize);
+bool CodePageMaxCharSize(unsigned codePage, int* maxCharSize);
 // Code-page conversions with the rules of MultiByteToWideChar and
 // WideCharToMultiByte with flags 0: a length of -1 takes the text with its
 // terminator; a null or zero-sized target asks for the size needed; 0 when
 // the target is too small or the page is unknown. An illegal sequence
 // becomes U+FFFD (decoding) and a lone surrogate EF BF BD (UTF-8 encoding).
-DUVURO_API int MultiToWide(unsigned codePage, const char* src, int srcLen, GWCHAR* dst, int dstUnits);
-DUVURO_API int WideToMulti(unsigned codePage, const GWCHAR* src, int srcLen, char* dst, int dstBytes);
+int MultiToWide(unsigned codePage, const char* src, int srcLen, GWCHAR* dst, int dstUnits);
+int WideToMulti(unsigned codePage, const GWCHAR* src, int srcLen, char* dst, int dstBytes);
 
 // ---- the program and its host -----------------------------------------------
 // The computer's name (Windows: the NetBIOS name; POSIX: the host name).
-DUVURO_API bool ComputerName(std::u16string* name);
+bool ComputerName(std::u16string* name);
 // The full path of the running executable.
-DUVURO_API bool ExecutablePath(std::u16string* path);
+bool ExecutablePath(std::u16string* path);
 // The file of the module named "duvuro" when one is loaded (duvuro.dll,
 // libduvuro.so), else the executable's: the library is linked statically.
-DUVURO_API bool LibraryModulePath(std::u16string* path);
-DUVURO_API bool CurrentFolder(std::u16string* path);
-DUVURO_API bool SetCurrentFolder(const GWCHAR* path);
+bool LibraryModulePath(std::u16string* path);
+bool CurrentFolder(std::u16string* path);
+bool SetCurrentFolder(const GWCHAR* path);
 // The user's Desktop folder. POSIX: $XDG_DESKTOP_DIR, else the
 // XDG_DESKTOP_DIR line of $XDG_CONFIG_HOME/user-dirs.dirs (else of
 // $HOME/.config/user-dirs.dirs), else $HOME/Desktop; the folder need not
 // exist. False when none can be had.
-DUVURO_API bool DesktopFolder(std::u16string* path);
+bool DesktopFolder(std::u16string* path);
 
 // ---- status and access by path ----------------------------------------------
 struct FileStatus {
@@ -92,17 +95,17 @@ struct FileStatus {
 };
 // The status of what the path names (symbolic links followed); false when
 // it names nothing. A trailing separator fails on Windows except at a root.
-DUVURO_API bool FileStat(const GWCHAR* path, FileStatus* status);
+bool FileStat(const GWCHAR* path, FileStatus* status);
 // An existing entry that is not a folder.
-DUVURO_API bool FileExists(const GWCHAR* path);
-DUVURO_API bool FolderExists(const GWCHAR* path);
+bool FileExists(const GWCHAR* path);
+bool FolderExists(const GWCHAR* path);
 // The runtime's access test (_waccess, access): the same mode values.
 enum : int { AccessExists = 0, AccessWrite = 2, AccessRead = 4, AccessReadWrite = 6 };
-DUVURO_API bool FileAccess(const GWCHAR* path, int mode);
+bool FileAccess(const GWCHAR* path, int mode);
 // Whether two path texts name one file as far as their letters go: without
 // regard to case on Windows (ordinal, as the file system folds), exactly on
 // POSIX. Null equals only null.
-DUVURO_API bool PathNamesEqual(const GWCHAR* a, const GWCHAR* b);
+bool PathNamesEqual(const GWCHAR* a, const GWCHAR* b);
 
 // ---- the write-access probe -------------------------------------------------
 // A file created for writing that is gone once closed. It is created new
@@ -113,8 +116,8 @@ enum class ProbeResult { Created, Exists, Failed };
 struct ProbeFile {
     intptr_t handle = -1;
 };
-DUVURO_API ProbeResult ProbeFileCreate(const GWCHAR* path, ProbeFile* probe);
-DUVURO_API void ProbeFileClose(ProbeFile* probe);
+ProbeResult ProbeFileCreate(const GWCHAR* path, ProbeFile* probe);
+void ProbeFileClose(ProbeFile* probe);
 
 // ---- buffered streams -------------------------------------------------------
 // Read, write, flush and close are the standard C calls on the stream.
@@ -122,16 +125,16 @@ enum class SeekFrom { Start = 0, Current = 1, End = 2 };
 // A C mode string: "rb", "wb", "ab", "r+b", "w+b", "at+", "wt+" ... ('t' is
 // text mode on Windows and means nothing on POSIX). The stream is not
 // inherited by child processes.
-DUVURO_API std::FILE* StreamOpen(const GWCHAR* path, const char* mode);
+std::FILE* StreamOpen(const GWCHAR* path, const char* mode);
 // A stream on an open descriptor, which the stream then owns.
-DUVURO_API std::FILE* StreamOnDescriptor(int fd, const char* mode);
+std::FILE* StreamOnDescriptor(int fd, const char* mode);
 // The descriptor under a stream; -1 for none.
-DUVURO_API int StreamDescriptor(std::FILE* stream);
+int StreamDescriptor(std::FILE* stream);
 // 64-bit positions.
-DUVURO_API bool StreamSeek(std::FILE* stream, int64_t offset, SeekFrom from);
-DUVURO_API int64_t StreamTell(std::FILE* stream);
+bool StreamSeek(std::FILE* stream, int64_t offset, SeekFrom from);
+int64_t StreamTell(std::FILE* stream);
 // The stream's size, what is still buffered included; -1 on failure.
-DUVURO_API int64_t StreamSize(std::FILE* stream);
+int64_t StreamSize(std::FILE* stream);
 
 // ---- descriptor files -------------------------------------------------------
 enum : unsigned {
@@ -150,49 +153,49 @@ enum : unsigned {
 // read-only.
 enum class FilePermission { ReadOnly, Writable };
 // Full sharing; not inherited by child processes. -1 on failure.
-DUVURO_API int FdOpen(const GWCHAR* path, unsigned flags, FilePermission permission);
+int FdOpen(const GWCHAR* path, unsigned flags, FilePermission permission);
 // Reads up to n bytes, fewer only at the end of the file; -1 on failure.
-DUVURO_API int64_t FdRead(int fd, void* buffer, size_t n);
+int64_t FdRead(int fd, void* buffer, size_t n);
 // Writes all n bytes unless an error stops it; the bytes written, or -1
 // when none could be.
-DUVURO_API int64_t FdWrite(int fd, const void* data, size_t n);
+int64_t FdWrite(int fd, const void* data, size_t n);
 // The new position, or -1.
-DUVURO_API int64_t FdSeek(int fd, int64_t offset, SeekFrom from);
-DUVURO_API int64_t FdTell(int fd);
-DUVURO_API int64_t FdSize(int fd);
+int64_t FdSeek(int fd, int64_t offset, SeekFrom from);
+int64_t FdTell(int fd);
+int64_t FdSize(int fd);
 // The position is at or past the end.
-DUVURO_API bool FdAtEnd(int fd);
+bool FdAtEnd(int fd);
 // Cuts or extends the file to length bytes; the position stays.
-DUVURO_API bool FdTruncate(int fd, int64_t length);
-DUVURO_API bool FdClose(int fd);
+bool FdTruncate(int fd, int64_t length);
+bool FdClose(int fd);
 
 // ---- files and folders by path ----------------------------------------------
 // Removes a file (never a folder).
-DUVURO_API bool FileRemove(const GWCHAR* path);
+bool FileRemove(const GWCHAR* path);
 // Renames a file or folder; fails with EEXIST, changing nothing, when the
 // target exists. Windows lets a file move to another volume, as the
 // runtime's rename does.
-DUVURO_API bool RenameNoReplace(const GWCHAR* from, const GWCHAR* to);
+bool RenameNoReplace(const GWCHAR* from, const GWCHAR* to);
 // Renames a file over an existing target in one step.
-DUVURO_API bool RenameReplace(const GWCHAR* from, const GWCHAR* to);
-DUVURO_API bool FolderCreate(const GWCHAR* path);
+bool RenameReplace(const GWCHAR* from, const GWCHAR* to);
+bool FolderCreate(const GWCHAR* path);
 // Removes an empty folder.
-DUVURO_API bool FolderRemove(const GWCHAR* path);
+bool FolderRemove(const GWCHAR* path);
 // Sets or clears the owner's write permission (Windows: the read-only
 // attribute); the other permission bits stay as they are.
-DUVURO_API bool FileSetWritable(const GWCHAR* path, bool writable);
+bool FileSetWritable(const GWCHAR* path, bool writable);
 struct FolderEntry {
     std::u16string name;
     bool isFolder = false; // symbolic links followed
 };
 // The entries of a folder, "." and ".." left out, in the system's order.
-DUVURO_API bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries);
+bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries);
 
 // ---- time -------------------------------------------------------------------
 // Monotonic milliseconds since the library started in this process.
-DUVURO_API int64_t MonotonicMs();
+int64_t MonotonicMs();
 // Wall-clock seconds since 1970-01-01 00:00 UTC.
-DUVURO_API int64_t WallSeconds();
+int64_t WallSeconds();
 struct LocalTime {
     int year = 0;    // e.g. 2024
     int month = 0;   // 1 to 12
@@ -205,7 +208,7 @@ struct LocalTime {
     bool daylightSaving = false;
 };
 // The local time of a wall-clock value; false when it cannot be had.
-DUVURO_API bool LocalTimeOf(int64_t seconds, LocalTime* out);
+bool LocalTimeOf(int64_t seconds, LocalTime* out);
 
 // ---- child process ----------------------------------------------------------
 enum : unsigned {
@@ -232,26 +235,27 @@ struct ChildProcess;
 // turns the program path into the system's form; a file that is not
 // executable, or that exec refuses as no binary, runs as
 // "/bin/sh path args...". Null when the program cannot be started (errno
-// says why).
-DUVURO_API ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options);
+// says why); a line that names no program (empty, blank first, or an empty
+// quoted name: "\"\" ") gives EINVAL on both systems.
+ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options);
 // Reads the next chunk of output, waiting for it: the bytes read, 0 at the
 // end. Once the child has exited, what is already in the pipe is returned
 // and then the end is reported, even while a process the child left behind
 // still holds the pipe open. An error ends reading too.
-DUVURO_API size_t ChildRead(ChildProcess* child, void* buffer, size_t n);
+size_t ChildRead(ChildProcess* child, void* buffer, size_t n);
 // How a running child is asked to stop: as by Ctrl-C (POSIX SIGINT;
 // Windows Ctrl-Break to its process group, which needs a child started with
 // ChildNewGroup on this console), or at once (POSIX SIGTERM; Windows
 // TerminateProcess with exit code 1).
 enum class StopRequest { Interrupt, Terminate };
 // False when the request cannot be delivered or the child was waited for.
-DUVURO_API bool ChildSignal(ChildProcess* child, StopRequest how);
+bool ChildSignal(ChildProcess* child, StopRequest how);
 // Waits for the child to exit and gives its exit code (POSIX: a child
 // ended by signal N gives 128 + N). False when it cannot be waited for.
-DUVURO_API bool ChildWait(ChildProcess* child, int* exitCode);
+bool ChildWait(ChildProcess* child, int* exitCode);
 // Releases the pipe and the child's handle; a child still running goes on
 // (POSIX: a later ChildStart or ChildClose reaps it once it has ended).
-DUVURO_API void ChildClose(ChildProcess* child);
+void ChildClose(ChildProcess* child);
 
 // ---- thread-local slots -----------------------------------------------------
 // One pointer per thread, null in each thread until it sets one. When a
@@ -261,10 +265,10 @@ DUVURO_API void ChildClose(ChildProcess* child);
 struct ThreadSlot;
 typedef void (*ThreadSlotCleanup)(void* value);
 // Null when the system has no slot left.
-DUVURO_API ThreadSlot* ThreadSlotCreate(ThreadSlotCleanup cleanup);
-DUVURO_API void* ThreadSlotGet(ThreadSlot* slot);
+ThreadSlot* ThreadSlotCreate(ThreadSlotCleanup cleanup);
+void* ThreadSlotGet(ThreadSlot* slot);
 // False when the value cannot be stored.
-DUVURO_API bool ThreadSlotSet(ThreadSlot* slot, void* value);
+bool ThreadSlotSet(ThreadSlot* slot, void* value);
 
 // ---- dynamic libraries ------------------------------------------------------
 // A loaded module as the system names it (an HMODULE; what dlopen gives);
@@ -274,25 +278,25 @@ typedef void* LibraryHandle;
 // LOAD_WITH_ALTERED_SEARCH_PATH, so that what the library needs is looked
 // for beside it first; POSIX: dlopen, its symbols bound at once and kept to
 // itself. Null when it cannot be loaded (also for a null or empty path).
-DUVURO_API LibraryHandle LibraryLoad(const GWCHAR* path);
+LibraryHandle LibraryLoad(const GWCHAR* path);
 // The running executable's own module, whose exports LibrarySymbol finds.
 // It is there for the whole run and is never closed.
-DUVURO_API LibraryHandle LibraryOfProgram();
+LibraryHandle LibraryOfProgram();
 // The address of what the module exports under the name; null when it
 // exports no such name, and for a null module or name.
-DUVURO_API void* LibrarySymbol(LibraryHandle library, const char* name);
+void* LibrarySymbol(LibraryHandle library, const char* name);
 // Releases a module that LibraryLoad gave; false for null, or when the
 // system refuses.
-DUVURO_API bool LibraryClose(LibraryHandle library);
+bool LibraryClose(LibraryHandle library);
 // The system's text for the calling thread's last failed load, look-up or
 // release above; false, with an empty text, when there has been none or the
 // system has no text for it.
-DUVURO_API bool LibraryErrorText(std::u16string* text);
+bool LibraryErrorText(std::u16string* text);
 
 // ---- memory -----------------------------------------------------------------
 // Whether n bytes at p can be read, tested without a fault (IsBadReadPtr;
 // n = 0 is readable).
-DUVURO_API bool MemoryReadable(const void* p, size_t n);
+bool MemoryReadable(const void* p, size_t n);
 
 } // namespace os
 } // namespace duvuro

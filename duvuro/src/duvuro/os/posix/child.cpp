@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "duvuro/os/guos.h"
@@ -19,11 +20,56 @@
 namespace duvuro {
 namespace os {
 
+namespace {
+
+// A descriptor with one owner, closed when the owner goes. Closing keeps
+// errno as it was: a failure's reason survives the clean-up on the way out.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(other.Release()) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            m_fd = other.Release();
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Close(); }
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void Close()
+    {
+        if (m_fd < 0)
+            return;
+        const int e = errno;
+        close(m_fd);
+        errno = e;
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
 struct ChildProcess {
     pid_t pid = -1;
     bool endOnInterrupt = false; // its group is in the interrupt table
-    int pipe = -1;  // read end, non-blocking
-    int pidfd = -1; // readable once the child has exited; -1 when unsupported
+    Fd pipe;  // read end, non-blocking
+    Fd pidfd; // readable once the child has exited; not valid when unsupported
     bool exited = false;
     bool ended = false;
     bool reaped = false;
@@ -105,21 +151,11 @@ std::vector<std::u16string> SplitCommandLine(const GWCHAR* p)
 
 // Descriptors 0 to 2 are the child's standard handles; a descriptor of
 // ours that happens to be one of them would be overwritten in the child.
-int AboveStandard(int fd)
+Fd AboveStandard(Fd fd)
 {
-    if (fd < 0 || fd > 2)
+    if (!fd.Valid() || fd.Get() > 2)
         return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    int e = errno;
-    close(fd);
-    errno = e;
-    return moved;
-}
-
-void CloseIf(int fd)
-{
-    if (fd >= 0)
-        close(fd);
+    return Fd(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 3));
 }
 
 // ---- groups ended when this process is interrupted ----------------------------
@@ -252,6 +288,143 @@ int ExitCodeOf(int status)
     return 1;
 }
 
+// ---- starting a child ---------------------------------------------------------
+
+// What exec needs, made before fork: the child of a threaded process may not
+// allocate. It is filled in place, as the argument vectors point into it.
+struct ExecPlan {
+    ExecPlan() = default;
+    ExecPlan(const ExecPlan&) = delete;
+    ExecPlan& operator=(const ExecPlan&) = delete;
+
+    std::string program;
+    std::string shell = "/bin/sh";
+    std::vector<std::string> args; // the program, then its arguments
+    std::vector<char*> direct;     // args, null-terminated
+    std::vector<char*> viaShell;   // the shell, then args, null-terminated
+    // A script without the execute permission (a ".bat" file, say) runs
+    // through the shell, as exec's ENOEXEC case does for one with it.
+    bool runDirect = true;
+};
+
+// The program and the argument vectors of a command line; false, errno set,
+// when it names no program (EINVAL, as on Windows) or none that is there.
+bool PlanExec(const GWCHAR* commandLine, ExecPlan* plan)
+{
+    std::vector<std::u16string> words = SplitCommandLine(commandLine);
+    if (words[0].empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!SystemPath(words[0].c_str(), &plan->program))
+        return false;
+    plan->args.push_back(plan->program);
+    for (size_t i = 1; i < words.size(); ++i)
+        plan->args.push_back(ToSystemText(words[i]));
+    plan->viaShell.push_back(&plan->shell[0]);
+    for (std::string& a : plan->args) {
+        plan->direct.push_back(&a[0]);
+        plan->viaShell.push_back(&a[0]);
+    }
+    plan->direct.push_back(nullptr);
+    plan->viaShell.push_back(nullptr);
+
+    struct stat st;
+    if (stat(plan->program.c_str(), &st) != 0)
+        return false;
+    plan->runDirect = !S_ISREG(st.st_mode) || access(plan->program.c_str(), X_OK) == 0;
+    return true;
+}
+
+// The descriptors of one start: the child's standard input, its output pipe,
+// and the pipe on which a failed exec sends back its errno. All are
+// close-on-exec; the two that become the child's standard handles are above
+// descriptor 2.
+struct StartDescriptors {
+    Fd null;
+    Fd outRead, outWrite;
+    Fd statusRead, statusWrite;
+};
+
+// False, errno set, when one cannot be had.
+bool OpenStartDescriptors(StartDescriptors* d)
+{
+    d->null = Fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!d->null.Valid())
+        return false;
+    int out[2], status[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    d->outRead = Fd(out[0]);
+    d->outWrite = Fd(out[1]);
+    if (pipe2(status, O_CLOEXEC) != 0)
+        return false;
+    d->statusRead = Fd(status[0]);
+    d->statusWrite = Fd(status[1]);
+    d->null = AboveStandard(std::move(d->null));
+    d->outWrite = AboveStandard(std::move(d->outWrite));
+    return d->null.Valid() && d->outWrite.Valid();
+}
+
+// In the forked child: standard input from the null device, standard output
+// and standard error on the pipe, and nothing else of ours open past exec.
+void SetUpChildDescriptors(const StartDescriptors& d)
+{
+    dup2(d.null.Get(), 0);
+    dup2(d.outWrite.Get(), 1);
+    dup2(d.outWrite.Get(), 2);
+    // Whatever else is open, inherited from code that did not ask for
+    // close-on-exec, stays out of the child too.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+}
+
+// The forked child becomes the program, or reports why it cannot.
+[[noreturn]] void RunChild(const ExecPlan& plan, const StartDescriptors& d, unsigned options, bool endOnInterrupt,
+                           const StopSignalsHeld& held)
+{
+    if (options & ChildNewGroup)
+        setpgid(0, 0);
+    // The child starts with the signals as they were before us: the
+    // default action for the ones we catch, and none held back.
+    if (endOnInterrupt) {
+        for (int number : kStopSignals) {
+            struct sigaction now;
+            if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == EndGroupsAndStop)
+                signal(number, SIG_DFL);
+        }
+    }
+    held.RestoreInChild();
+    if (options & ChildBelowNormal) {
+        if (nice(5) == -1) {
+            // an unchanged priority is no reason not to run
+        }
+    }
+    SetUpChildDescriptors(d);
+    if (plan.runDirect) {
+        execv(plan.program.c_str(), plan.direct.data());
+        if (errno == ENOEXEC)
+            execv(plan.shell.c_str(), plan.viaShell.data());
+    } else {
+        execv(plan.shell.c_str(), plan.viaShell.data());
+    }
+    int e = errno;
+    ssize_t w = write(d.statusWrite.Get(), &e, sizeof e);
+    (void)w;
+    _exit(127);
+}
+
+// The status pipe closes unread at a successful exec; an exec that failed
+// sends its errno first. True, with that errno, when the exec failed.
+bool ExecFailed(Fd statusRead, int* execError)
+{
+    *execError = 0;
+    ssize_t got;
+    do
+        got = read(statusRead.Get(), execError, sizeof *execError);
+    while (got < 0 && errno == EINTR);
+    return got == ssize_t(sizeof *execError);
+}
+
 } // namespace
 
 ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
@@ -261,59 +434,12 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
         errno = EINVAL;
         return nullptr;
     }
-    std::vector<std::u16string> words = SplitCommandLine(commandLine);
-    if (words[0].empty()) {
-        errno = ENOENT;
+    ExecPlan plan;
+    if (!PlanExec(commandLine, &plan))
         return nullptr;
-    }
-    // Everything the child needs is made before fork: the child of a
-    // threaded process may not allocate.
-    std::string program;
-    if (!SystemPath(words[0].c_str(), &program))
+    StartDescriptors d;
+    if (!OpenStartDescriptors(&d))
         return nullptr;
-    std::vector<std::string> args{program};
-    for (size_t i = 1; i < words.size(); ++i)
-        args.push_back(ToSystemText(words[i]));
-    std::string shell = "/bin/sh";
-    std::vector<char*> direct, viaShell{&shell[0]};
-    for (std::string& a : args) {
-        direct.push_back(&a[0]);
-        viaShell.push_back(&a[0]);
-    }
-    direct.push_back(nullptr);
-    viaShell.push_back(nullptr);
-
-    struct stat st;
-    if (stat(program.c_str(), &st) != 0)
-        return nullptr;
-    // A script without the execute permission (a ".bat" file, say) runs
-    // through the shell, as exec's ENOEXEC case below does for one with it.
-    bool runDirect = !S_ISREG(st.st_mode) || access(program.c_str(), X_OK) == 0;
-
-    int out[2] = {-1, -1}, status[2] = {-1, -1};
-    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null < 0)
-        return nullptr;
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0) {
-        int e = errno;
-        CloseIf(null);
-        CloseIf(out[0]);
-        CloseIf(out[1]);
-        errno = e;
-        return nullptr;
-    }
-    null = AboveStandard(null);
-    out[1] = AboveStandard(out[1]);
-    if (null < 0 || out[1] < 0) {
-        int e = errno;
-        CloseIf(null);
-        CloseIf(out[0]);
-        CloseIf(out[1]);
-        CloseIf(status[0]);
-        CloseIf(status[1]);
-        errno = e;
-        return nullptr;
-    }
 
     const bool endOnInterrupt = (options & ChildEndOnInterrupt) != 0;
     if (endOnInterrupt) {
@@ -322,71 +448,28 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
     }
     StopSignalsHeld held(endOnInterrupt);
     pid_t pid = fork();
-    if (pid == 0) {
-        if (options & ChildNewGroup)
-            setpgid(0, 0);
-        // The child starts with the signals as they were before us: the
-        // default action for the ones we catch, and none held back.
-        if (endOnInterrupt) {
-            for (int number : kStopSignals) {
-                struct sigaction now;
-                if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == EndGroupsAndStop)
-                    signal(number, SIG_DFL);
-            }
-        }
-        held.RestoreInChild();
-        if (options & ChildBelowNormal) {
-            if (nice(5) == -1) {
-                // an unchanged priority is no reason not to run
-            }
-        }
-        dup2(null, 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        // Whatever else is open, inherited from code that did not ask for
-        // close-on-exec, stays out of the child too.
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        if (runDirect) {
-            execv(program.c_str(), direct.data());
-            if (errno == ENOEXEC)
-                execv(shell.c_str(), viaShell.data());
-        } else {
-            execv(shell.c_str(), viaShell.data());
-        }
-        int e = errno;
-        ssize_t w = write(status[1], &e, sizeof e);
-        (void)w;
-        _exit(127);
-    }
+    if (pid == 0)
+        RunChild(plan, d, options, endOnInterrupt, held);
     int forkError = errno;
     if (pid > 0 && (options & ChildNewGroup))
         setpgid(pid, pid); // so that the group exists before the child runs
     if (pid > 0 && endOnInterrupt)
         RegisterGroup(pid);
-    close(null);
-    close(out[1]);
-    close(status[1]);
+    // Only the child holds the write ends now: the pipe ends with it.
+    d.null.Close();
+    d.outWrite.Close();
+    d.statusWrite.Close();
     if (pid < 0) {
-        close(out[0]);
-        close(status[0]);
         errno = forkError;
         return nullptr;
     }
-    // The status pipe closes unread at a successful exec; an exec that
-    // failed sends its errno first.
-    int execError = 0;
-    ssize_t got;
-    do
-        got = read(status[0], &execError, sizeof execError);
-    while (got < 0 && errno == EINTR);
-    close(status[0]);
-    if (got == ssize_t(sizeof execError)) {
+    int execError;
+    if (ExecFailed(std::move(d.statusRead), &execError)) {
         int ws;
         while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
         }
         if (endOnInterrupt)
             UnregisterGroup(pid);
-        close(out[0]);
         errno = execError;
         return nullptr;
     }
@@ -394,12 +477,12 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
     ChildProcess* child = new ChildProcess;
     child->pid = pid;
     child->endOnInterrupt = endOnInterrupt;
-    child->pipe = out[0];
-    fcntl(child->pipe, F_SETFL, fcntl(child->pipe, F_GETFL) | O_NONBLOCK);
+    child->pipe = std::move(d.outRead);
+    fcntl(child->pipe.Get(), F_SETFL, fcntl(child->pipe.Get(), F_GETFL) | O_NONBLOCK);
 #ifdef SYS_pidfd_open
-    child->pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (child->pidfd >= 0)
-        fcntl(child->pidfd, F_SETFD, FD_CLOEXEC);
+    child->pidfd = Fd(int(syscall(SYS_pidfd_open, pid, 0)));
+    if (child->pidfd.Valid())
+        fcntl(child->pidfd.Get(), F_SETFD, FD_CLOEXEC);
 #endif
     return child;
 }
@@ -409,7 +492,7 @@ size_t ChildRead(ChildProcess* child, void* buffer, size_t n)
     if (!child || child->ended || !buffer || n == 0)
         return 0;
     for (;;) {
-        ssize_t r = read(child->pipe, buffer, n);
+        ssize_t r = read(child->pipe.Get(), buffer, n);
         if (r > 0)
             return size_t(r);
         if (r < 0 && errno == EINTR)
@@ -420,8 +503,8 @@ size_t ChildRead(ChildProcess* child, void* buffer, size_t n)
             child->ended = true;
             return 0;
         }
-        struct pollfd fds[2] = {{child->pipe, POLLIN, 0}, {child->pidfd, POLLIN, 0}};
-        bool watchExit = child->pidfd >= 0;
+        struct pollfd fds[2] = {{child->pipe.Get(), POLLIN, 0}, {child->pidfd.Get(), POLLIN, 0}};
+        bool watchExit = child->pidfd.Valid();
         // Without a process descriptor the exit is looked at between waits.
         int pr = poll(fds, watchExit ? 2 : 1, watchExit ? -1 : 20);
         if (pr < 0 && errno != EINTR) {
@@ -468,8 +551,8 @@ void ChildClose(ChildProcess* child)
 {
     if (!child)
         return;
-    CloseIf(child->pipe);
-    CloseIf(child->pidfd);
+    child->pipe.Close();
+    child->pidfd.Close();
     if (!child->reaped) {
         int st;
         if (waitpid(child->pid, &st, WNOHANG) == 0) {

@@ -139,11 +139,20 @@ bool Create(wchar_t* commandLine, DWORD flags, bool hidden, HANDLE in, HANDLE ou
     return ok != 0;
 }
 
+// The program name ends at its closing quote or at the first blank (as the
+// POSIX side splits the line); a line where it is empty names no program.
+bool NamesNoProgram(const GWCHAR* line)
+{
+    if (line[0] == u'"')
+        return line[1] == u'"' || line[1] == 0;
+    return line[0] == 0 || line[0] == u' ' || line[0] == u'\t';
+}
+
 } // namespace
 
 ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options)
 {
-    if (!commandLine || !*commandLine) {
+    if (!commandLine || NamesNoProgram(commandLine)) {
         errno = EINVAL;
         return nullptr;
     }
