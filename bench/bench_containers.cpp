@@ -138,8 +138,7 @@ void StdListWalk(benchmark::State& state, int n)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void Pair(const std::string& group, void (*duvuro)(benchmark::State&, int), void (*peer)(benchmark::State&, int),
-          int n)
+void Pair(const std::string& group, void (*duvuro)(benchmark::State&, int), void (*peer)(benchmark::State&, int), int n)
 {
     benchmark::RegisterBenchmark((group + "/duvuro").c_str(), duvuro, n);
     benchmark::RegisterBenchmark((group + "/std").c_str(), peer, n);

@@ -49,10 +49,12 @@ const std::string& AsciiText()
 const std::string& MixedText()
 {
     static const char* const pieces[] = {
-        "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e, na\xC3\xAFve fa\xC3\xA7" "ade. ",            // Latin
-        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80! ",     // Cyrillic
+        "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+        "e, na\xC3\xAFve fa\xC3\xA7"
+        "ade. ",                                                                                // Latin
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80! ",         // Cyrillic
         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x80\x82", // CJK
-        "\xF0\x9F\x98\x80\xF0\x9F\x9A\x80 ok \xF0\x9F\x91\x8D\n",                         // emoji
+        "\xF0\x9F\x98\x80\xF0\x9F\x9A\x80 ok \xF0\x9F\x91\x8D\n",                               // emoji
     };
     static const std::string text = Repeat(pieces, 4);
     return text;

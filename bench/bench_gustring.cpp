@@ -64,8 +64,7 @@ void Copy(benchmark::State& state, int n)
     }
 }
 
-void Pair(const std::string& group, void (*duvuro)(benchmark::State&, int), void (*peer)(benchmark::State&, int),
-          int n)
+void Pair(const std::string& group, void (*duvuro)(benchmark::State&, int), void (*peer)(benchmark::State&, int), int n)
 {
     benchmark::RegisterBenchmark((group + "/duvuro").c_str(), duvuro, n);
     benchmark::RegisterBenchmark((group + "/u16string").c_str(), peer, n);

@@ -187,8 +187,8 @@ void ReportSpdlog(benchmark::State& state)
         logger->info("\n\n");
         logger->info("Collecting system information ...\n");
         for (size_t at = 0; at < script.size(); at += kReadChunk)
-            logger->log(spdlog::level::info, spdlog::string_view_t(script.data() + at,
-                                                                   std::min(kReadChunk, script.size() - at)));
+            logger->log(spdlog::level::info,
+                        spdlog::string_view_t(script.data() + at, std::min(kReadChunk, script.size() - at)));
         logger->info("\n");
         logger->info("Collected information are available in {}\n", "\\home\\me\\quorvane.log");
         spdlog::drop("report");

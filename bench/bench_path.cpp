@@ -22,13 +22,14 @@ struct Case {
 const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases = {
-        {"plain", {"/usr/local/share/app/config.xml", "/home/user/projects/duvuro/src/gupath.cpp",
-                   "/var/log/quorvane.log"}},
-        {"dots", {"/a/b/../c/./d/../../e/f.txt", "/home/user/./x/../y/./z/../../w",
-                  "/srv/data/../../etc/./app/../app.conf"}},
+        {"plain",
+         {"/usr/local/share/app/config.xml", "/home/user/projects/duvuro/src/gupath.cpp", "/var/log/quorvane.log"}},
+        {"dots",
+         {"/a/b/../c/./d/../../e/f.txt", "/home/user/./x/../y/./z/../../w", "/srv/data/../../etc/./app/../app.conf"}},
         {"separators", {"/a//b///c////d.txt", "/x/./y//z/../w//", "/m///n/o//p/./q"}},
-        {"long", {"/very/long/path/with/many/components/one/two/three/four/five/six/seven/eight/nine/ten/"
-                  "eleven/twelve/../thirteen/fourteen/./fifteen/file.name.with.dots.txt"}},
+        {"long",
+         {"/very/long/path/with/many/components/one/two/three/four/five/six/seven/eight/nine/ten/"
+          "eleven/twelve/../thirteen/fourteen/./fifteen/file.name.with.dots.txt"}},
     };
     return cases;
 }

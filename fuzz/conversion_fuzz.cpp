@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Run<GWCHAR, unsigned>(GuConvertUTF16ToUTF32, units, room, mode, &out32);
     Run<GWCHAR, GWCHAR>(Utf16ToUtf16, units, room, mode, &out16);
     Check(out16 == units);
-    if (Run<GWCHAR, char>(GuConvertUTF16ToUTF8, units, room, mode, &out8) == GuConversionOK && mode == GuStrictConversion) {
+    if (Run<GWCHAR, char>(GuConvertUTF16ToUTF8, units, room, mode, &out8) == GuConversionOK &&
+        mode == GuStrictConversion) {
         Check(Run<char, GWCHAR>(GuConvertUTF8ToUTF16, out8, room, GuStrictConversion, &back16) == GuConversionOK);
         Check(back16 == units);
     }

@@ -36,7 +36,10 @@ class Bytes {
 public:
     Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     uint8_t Next() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    int Int() { return int(uint32_t(Next()) | uint32_t(Next()) << 8 | uint32_t(Next()) << 16 | uint32_t(Next()) << 24); }
+    int Int()
+    {
+        return int(uint32_t(Next()) | uint32_t(Next()) << 8 | uint32_t(Next()) << 16 | uint32_t(Next()) << 24);
+    }
     // A short text over the characters options are made of.
     std::u16string Text(size_t most)
     {

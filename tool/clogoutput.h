@@ -41,7 +41,7 @@ public:
     // the file at once.
     void CreateLogFile(const GuString& path, bool append = false);
 
-    GuAsciiFile* m_pLogFile; // owned; null until CreateLogFile succeeds
+    GuAsciiFile* m_pLogFile;  // owned; null until CreateLogFile succeeds
     unsigned char m_bDebug;   // lines of the debug levels are written
     unsigned char m_bConsole; // lines are echoed to the console
     GuString m_logFilePath;   // the created log file

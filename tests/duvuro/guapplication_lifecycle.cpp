@@ -168,9 +168,7 @@ void ConfigFile(const GWCHAR* const* argv, int argc, const std::u16string& expec
     EXPECT_EQ(Text(duvuro::detail::SelectConfigurationPath(GuApplication::GetCmdLineArguments(), u"given.xml")),
               expected);
     // A file that cannot be loaded is passed over without a message.
-    app.duringRun = [] {
-        EXPECT_TRUE(GuLogger::GetInstance() && GuLogger::GetInstance()->Count() == 0);
-    };
+    app.duringRun = [] { EXPECT_TRUE(GuLogger::GetInstance() && GuLogger::GetInstance()->Count() == 0); };
     EXPECT_EQ(app.Execute(u"given.xml"), 0);
     EXPECT_TRUE(app.GetConfigurationPathName().IsEmpty());
 }

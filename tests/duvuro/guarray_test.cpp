@@ -16,10 +16,7 @@ typedef testalloc::CountingAllocator<struct ArrayItems> RefusingAllocator;
 
 typedef GuTemplateArray<GuString, GuCRTAllocator> StringArray;
 
-std::vector<unsigned> Contents(const GuArrayTempl<unsigned>& a)
-{
-    return std::vector<unsigned>(a.begin(), a.end());
-}
+std::vector<unsigned> Contents(const GuArrayTempl<unsigned>& a) { return std::vector<unsigned>(a.begin(), a.end()); }
 
 // ---- GuTemplateArray ----------------------------------------------------------------------
 
@@ -196,14 +193,14 @@ TEST(GuArrayTempl, GrowByTable)
         size_t newCapacity;
     };
     const Row rows[] = {
-        {200, 200, 0, 0, 1, true, 230},  // 15 % of the count
-        {10, 10, 0, 0, 1, true, 26},     // at least 16
+        {200, 200, 0, 0, 1, true, 230}, // 15 % of the count
+        {10, 10, 0, 0, 1, true, 26},    // at least 16
         {0, 0, 0, 0, 0, true, 16},
-        {10, 10, 5, 0, 1, true, 15},     // fixed growth
-        {10, 10, 5, 0, 40, true, 50},    // a larger extra wins
-        {10, 20, 0, 20, 1, false, 20},   // maximum reached
-        {10, 10, 0, 20, 0, true, 20},    // the step stops at the maximum
-        {10, 10, 0, 20, 15, false, 10},  // an extra past the maximum is refused
+        {10, 10, 5, 0, 1, true, 15},           // fixed growth
+        {10, 10, 5, 0, 40, true, 50},          // a larger extra wins
+        {10, 20, 0, 20, 1, false, 20},         // maximum reached
+        {10, 10, 0, 20, 0, true, 20},          // the step stops at the maximum
+        {10, 10, 0, 20, 15, false, 10},        // an extra past the maximum is refused
         {10, 10, 0, 0, size_t(-1), false, 10}, // overflow
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -251,11 +248,7 @@ TEST(GuArrayTempl, InsertAtTable)
         std::vector<unsigned> after;
     };
     const Row rows[] = {
-        {-1, 3, {0, 1, 2, 9}},
-        {3, 3, {0, 1, 2, 9}},
-        {7, 3, {0, 1, 2, 9}},
-        {0, 0, {9, 0, 1, 2}},
-        {1, 1, {0, 9, 1, 2}},
+        {-1, 3, {0, 1, 2, 9}}, {3, 3, {0, 1, 2, 9}}, {7, 3, {0, 1, 2, 9}}, {0, 0, {9, 0, 1, 2}}, {1, 1, {0, 9, 1, 2}},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         GuArrayTempl<unsigned> a;
@@ -282,10 +275,10 @@ TEST(GuArrayTempl, RemoveAtTable)
     };
     const Row rows[] = {
         {1, 2, {0, 3, 4}, false},
-        {3, 5, {0, 1, 2}, false},  // the run reaches the end
+        {3, 5, {0, 1, 2}, false}, // the run reaches the end
         {4, 1, {0, 1, 2, 3}, false},
-        {5, 1, {0, 1, 2, 3, 4}, false},  // at the count: nothing
-        {7, 1, {0, 1, 2, 3, 4}, false},  // past the count: the count stays
+        {5, 1, {0, 1, 2, 3, 4}, false}, // at the count: nothing
+        {7, 1, {0, 1, 2, 3, 4}, false}, // past the count: the count stays
         {0, 5, {}, true},
         {0, size_t(-1), {}, true},
     };
@@ -309,10 +302,9 @@ TEST(GuArrayTempl, FreeExtraTable)
     };
     // Three values in a capacity of 16.
     const Row rows[] = {
-        {0, true, 3, 3},     // all above the count
-        {10, true, 6, 3},
-        {14, true, 2, 2},    // cuts into the values
-        {16, true, 16, 0},   // the whole capacity: emptied, storage kept
+        {0, true, 3, 3},                      // all above the count
+        {10, true, 6, 3},   {14, true, 2, 2}, // cuts into the values
+        {16, true, 16, 0},                    // the whole capacity: emptied, storage kept
         {17, false, 16, 3},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -345,7 +337,7 @@ TEST(GuArrayTempl, CopyTakesCapacityCountAndLimits)
     EXPECT_EQ(8u, dst.GetCapacity());
     EXPECT_EQ(8u, dst.GetFixedGrowth());
     EXPECT_EQ(64u, dst.GetMaximum());
-    EXPECT_EQ(3u, dst.GetData()[7]);  // the other's slots, fill included
+    EXPECT_EQ(3u, dst.GetData()[7]); // the other's slots, fill included
 
     EXPECT_TRUE(dst.Copy(dst));
     EXPECT_EQ((std::vector<unsigned>{4, 5}), Contents(dst));
@@ -371,12 +363,8 @@ TEST(GuObjectArrayTempl, RemoveAtTable)
         std::vector<const GWCHAR*> after;
     };
     const Row rows[] = {
-        {1, 10, true, {u"a"}},
-        {0, 1, true, {u"b", u"c"}},
-        {1, 1, true, {u"a", u"c"}},
-        {0, 3, true, {}},
-        {-1, 1, false, {u"a", u"b", u"c"}},
-        {3, 1, false, {u"a", u"b", u"c"}},
+        {1, 10, true, {u"a"}}, {0, 1, true, {u"b", u"c"}},         {1, 1, true, {u"a", u"c"}},
+        {0, 3, true, {}},      {-1, 1, false, {u"a", u"b", u"c"}}, {3, 1, false, {u"a", u"b", u"c"}},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         GuObjectArrayTempl<GuString> a;

@@ -124,16 +124,15 @@ TEST_F(GuAVLMapTest, Rotations)
         const char* shape;
     };
     const Row rows[] = {
-        {{u"1", u"2", u"3"}, nullptr, "2(1,3)"},          // left rotation
-        {{u"3", u"2", u"1"}, nullptr, "2(1,3)"},          // right rotation
-        {{u"1", u"3", u"2"}, nullptr, "2(1,3)"},          // right-left
-        {{u"3", u"1", u"2"}, nullptr, "2(1,3)"},          // left-right
-        {{u"2", u"1", u"3", u"4"}, u"1", "3(2,4)"},       // removal rotates left
-        {{u"3", u"4", u"2", u"1"}, u"4", "2(1,3)"},       // removal rotates right
-        {{u"2", u"1", u"4", u"3"}, u"1", "3(2,4)"},       // removal, double rotation
-        {{u"2", u"1", u"3"}, u"2", "3(1,-)"},             // two children: leftmost of the right
-        {{u"2", u"1", u"3"}, u"1", "2(-,3)"},
-        {{u"2", u"1"}, u"2", "1"},                        // one child takes the place
+        {{u"1", u"2", u"3"}, nullptr, "2(1,3)"},                               // left rotation
+        {{u"3", u"2", u"1"}, nullptr, "2(1,3)"},                               // right rotation
+        {{u"1", u"3", u"2"}, nullptr, "2(1,3)"},                               // right-left
+        {{u"3", u"1", u"2"}, nullptr, "2(1,3)"},                               // left-right
+        {{u"2", u"1", u"3", u"4"}, u"1", "3(2,4)"},                            // removal rotates left
+        {{u"3", u"4", u"2", u"1"}, u"4", "2(1,3)"},                            // removal rotates right
+        {{u"2", u"1", u"4", u"3"}, u"1", "3(2,4)"},                            // removal, double rotation
+        {{u"2", u"1", u"3"}, u"2", "3(1,-)"},                                  // two children: leftmost of the right
+        {{u"2", u"1", u"3"}, u"1", "2(-,3)"},       {{u"2", u"1"}, u"2", "1"}, // one child takes the place
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         const Row& r = rows[i];
@@ -231,9 +230,9 @@ TEST_F(GuAVLMapTest, RandomAgainstStdMap)
         int ops;
     };
     const Row rows[] = {
-        {1, 7, u"abcdeABCDE", 3, 4000},     // many equal hashes: keys decide
-        {2, 1201, u"abcdefgXYZ", 4, 4000},  // mostly distinct hashes
-        {3, 1, u"aAbB_", 5, 3000},          // one hash for all
+        {1, 7, u"abcdeABCDE", 3, 4000},    // many equal hashes: keys decide
+        {2, 1201, u"abcdefgXYZ", 4, 4000}, // mostly distinct hashes
+        {3, 1, u"aAbB_", 5, 3000},         // one hash for all
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         const Row& r = rows[i];
@@ -241,7 +240,7 @@ TEST_F(GuAVLMapTest, RandomAgainstStdMap)
         const std::u16string letters(r.letters);
         Map map(r.modulus);
         std::map<std::u16string, std::pair<std::u16string, int>> model; // folded key -> (key, value)
-        std::vector<std::u16string> chain;                               // folded keys, insertion order
+        std::vector<std::u16string> chain;                              // folded keys, insertion order
         uint64_t spares = 0;
         for (int op = 0; op < r.ops; ++op) {
             std::u16string key;

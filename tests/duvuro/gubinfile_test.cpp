@@ -70,7 +70,9 @@ TEST(GuBinFile, NumbersByBinType)
         const int i32 = 1;
         const float f32 = 1.5f;
         const long long i64 = 1;
-        const uint64_t put = r.kind == Int32 ? w.Write(&i32, 1) : r.kind == Float32 ? w.Write(&f32, 1) : w.Write(&i64, 1);
+        const uint64_t put = r.kind == Int32     ? w.Write(&i32, 1)
+                             : r.kind == Float32 ? w.Write(&f32, 1)
+                                                 : w.Write(&i64, 1);
         EXPECT_EQ(put, r.count) << "row " << i;
         ASSERT_TRUE(w.Close()) << "row " << i;
         EXPECT_EQ(Hex(ReadFile(path)), Hex(r.bytes)) << "row " << i;
@@ -98,8 +100,9 @@ TEST(GuBinFile, BigEndianWordsRead)
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
     const std::u16string path = tmp / u"w.bin";
-    ASSERT_TRUE(WriteFile(path, Bytes({0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 0x40, 0x09, 0x21,
-                                       0xFB, 0x54, 0x44, 0x2D, 0x18, 0x7F, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
+    ASSERT_TRUE(WriteFile(
+        path, Bytes({0,    0,    0,    0,    0,    0,    0,    7,    0,    0,    0,    1,    0xFF, 0xFF, 0xFF, 0xFE,
+                     0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18, 0x7F, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
     GuBinFile f;
     f.SetBinType(GuBinFile::GuBinTypeBigEndian64);
     ASSERT_EQ(f.OpenRead(path.c_str()), 0);
@@ -225,9 +228,9 @@ TEST(GuBinFile, DamagedRecordLengths)
         std::u16string first;
     };
     const Row rows[] = {
-        {Bytes({0, 0, 0, 0, 0, 1, 0, 0}) + "abc", 1, u"abc"},                          // 2^40 bytes claimed
-        {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) + "abc", 1, u"abc"},  // the largest length
-        {Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) + "abc", 0, u"x"},     // -2
+        {Bytes({0, 0, 0, 0, 0, 1, 0, 0}) + "abc", 1, u"abc"},                         // 2^40 bytes claimed
+        {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) + "abc", 1, u"abc"}, // the largest length
+        {Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) + "abc", 0, u"x"},   // -2
         {Bytes({1, 0, 0, 0, 0, 0, 0, 0}) + "q" + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 1, u"q"},
         {Bytes({1, 0, 0, 0}), 0, u"x"}, // no whole length
     };
@@ -257,9 +260,18 @@ TEST(GuBinFile, Swaps)
         unsigned expected;
     };
     const BitRow bits[] = {
-        {1, 3, 4},           {6, 2, 1},           {0xFFFFFFFFu, 0, 0},         {1, 1, 1},
-        {1, 32, 0x80000000u}, {0x80000000u, 32, 1}, {0x12345678u, 32, 0x1E6A2C48u}, {1, 33, 0},
-        {2, 33, 0x80000000u}, {0xFFFFFFFFu, 64, 0}, {0xFFFFFFFFu, 40, 0xFFFFFF00u}, {5, 1000000, 0},
+        {1, 3, 4},
+        {6, 2, 1},
+        {0xFFFFFFFFu, 0, 0},
+        {1, 1, 1},
+        {1, 32, 0x80000000u},
+        {0x80000000u, 32, 1},
+        {0x12345678u, 32, 0x1E6A2C48u},
+        {1, 33, 0},
+        {2, 33, 0x80000000u},
+        {0xFFFFFFFFu, 64, 0},
+        {0xFFFFFFFFu, 40, 0xFFFFFF00u},
+        {5, 1000000, 0},
     };
     int i = 0;
     for (const BitRow& r : bits) {

@@ -30,26 +30,32 @@ TEST(GuConvLegality, ReferenceTest)
         bool legal;
     } rows[] = {
         {"A", 1, true},
-        {"\x80", 1, false},             // a continuation byte cannot lead
-        {"\xC1", 1, false},             // overlong lead
-        {"\xE9", 1, true},              // a lead alone is checked as a lead only
-        {"\xF5", 1, false},             // beyond U+10FFFF
+        {"\x80", 1, false}, // a continuation byte cannot lead
+        {"\xC1", 1, false}, // overlong lead
+        {"\xE9", 1, true},  // a lead alone is checked as a lead only
+        {"\xF5", 1, false}, // beyond U+10FFFF
         {"\xC2\x80", 2, true},
         {"\xC3\x28", 2, false},
         {"\xC0\xAF", 2, false},
         {"\xE0\xA0\x80", 3, true},
-        {"\xE0\x9F\xBF", 3, false},     // overlong after E0
+        {"\xE0\x9F\xBF", 3, false}, // overlong after E0
         {"\xED\x9F\xBF", 3, true},
-        {"\xED\xA0\x80", 3, false},     // surrogate after ED
+        {"\xED\xA0\x80", 3, false}, // surrogate after ED
         {"\xE2\x82\xAC", 3, true},
         {"\xE2\x82\x41", 3, false},
         {"\xF0\x90\x80\x80", 4, true},
         {"\xF0\x8F\xBF\xBF", 4, false}, // overlong after F0
         {"\xF4\x8F\xBF\xBF", 4, true},
         {"\xF4\x90\x80\x80", 4, false}, // above U+10FFFF after F4
-        {"\xED" "A\x80", 3, false},      // an ASCII byte is never a continuation,
-        {"\xF4" "A\x80\x80", 4, false},  // after ED and F4 neither
-        {"\xED" "A", 2, false},
+        {"\xED"
+         "A\x80",
+         3, false}, // an ASCII byte is never a continuation,
+        {"\xF4"
+         "A\x80\x80",
+         4, false}, // after ED and F4 neither
+        {"\xED"
+         "A",
+         2, false},
         {"\xF8\x88\x80\x80\x80", 5, false},
         {"", 0, false},
     };
@@ -156,8 +162,7 @@ TEST(GuConvUTF8ToUTF16, ReferenceRules)
         std::vector<GWCHAR> out(r.room + 1, 0xFFFF);
         const char* s = r.bytes.data();
         GWCHAR* t = out.data();
-        EXPECT_EQ(GuConvertUTF8ToUTF16(&s, s + r.bytes.size(), &t, out.data() + r.room, GuLenientConversion),
-                  r.result)
+        EXPECT_EQ(GuConvertUTF8ToUTF16(&s, s + r.bytes.size(), &t, out.data() + r.room, GuLenientConversion), r.result)
             << "row " << i;
         EXPECT_EQ(std::u16string(out.data(), t), r.units) << "row " << i;
         EXPECT_EQ(size_t(s - r.bytes.data()), r.consumed) << "row " << i;
@@ -188,7 +193,10 @@ TEST(GuConvUTF16ToBytes, EightBitAndUTF8Output)
         {Ansi, Units({0x61, 0xD83D}), GuLenientConversion, 10, GuSourceExhausted, "a", 1},
         {Ansi, Units({0xDC00, 0x78}), GuLenientConversion, 10, GuConversionOK, "\xED\xB0\x80x", 2},
         {Ansi, Units({0xDC00, 0x78}), GuStrictConversion, 10, GuSourceIllegal, "", 0},
-        {Ansi, Units({0xD800, 0x41}), GuLenientConversion, 10, GuConversionOK, "\xED\xA0\x80" "A", 2},
+        {Ansi, Units({0xD800, 0x41}), GuLenientConversion, 10, GuConversionOK,
+         "\xED\xA0\x80"
+         "A",
+         2},
         {Ansi, Units({0x41, 0xD800, 0x41}), GuStrictConversion, 10, GuSourceIllegal, "A", 1},
         {Utf8, u"caf\u00e9", GuLenientConversion, 10, GuConversionOK, "caf\xC3\xA9", 4},
         {Utf8, u"\U0001F600", GuStrictConversion, 4, GuConversionOK, "\xF0\x9F\x98\x80", 2},
@@ -265,7 +273,8 @@ TEST(GuConvWrappers, CountsAndMeasuring)
     const GWCHAR lone[] = {0x61, 0xD800, 0x62, 0};
     EXPECT_EQ(GuUTF16ToAnsi(lone, 0, narrow, 16), 0);
     EXPECT_EQ(GuUTF16ToAnsi(lone, 3, narrow, 16), 5);
-    EXPECT_STREQ(narrow, "a\xED\xA0\x80" "b");
+    EXPECT_STREQ(narrow, "a\xED\xA0\x80"
+                         "b");
     EXPECT_EQ(GuUTF16ToUTF8(u"\u00e9\U0001F600", 0, narrow, 16), 7);
     EXPECT_STREQ(narrow, "\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_EQ(GuUTF16ToUTF8(u"\u20ac", 0, narrow, 3), 0); // no room for the terminator
@@ -288,12 +297,15 @@ TEST(GuConvEntryPoints, SystemConversionByDefault)
         {65001, Both, "abc", u"abc"},
         {65001, Both, "caf\xC3\xA9", u"caf\u00e9"},
         {65001, Both, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00e9\u20ac\U0001F600"},
-        {65001, ToWide, "caf\xE9", u"caf\ufffd"},                         // a lead without its sequence
-        {65001, ToNarrow, "a\xEF\xBF\xBD" "b", Units({0x61, 0xD800, 0x62})}, // a lone surrogate
+        {65001, ToWide, "caf\xE9", u"caf\ufffd"}, // a lead without its sequence
+        {65001, ToNarrow,
+         "a\xEF\xBF\xBD"
+         "b",
+         Units({0x61, 0xD800, 0x62})}, // a lone surrogate
         {1252, Both, "abc", u"abc"},
         {1252, Both, "caf\xE9", u"caf\u00e9"},
         {1252, Both, "\xE9\x80\x9F\xFF", u"\u00e9\u20ac\u0178\u00ff"},
-        {1252, ToNarrow, "a??b", u"a\u65e5\u672cb"},                       // characters the page lacks
+        {1252, ToNarrow, "a??b", u"a\u65e5\u672cb"}, // characters the page lacks
     };
     const unsigned page = duvuro::os::AnsiCodePage();
     int described = 0;
@@ -400,7 +412,10 @@ TEST(GuConvDetectBom, EveryMark)
         {"\xEF\xBB", 0x00, 0},
         {std::string("\xFF\xFE\0\0", 4), 0x14, 4}, // UTF-32 is tested before UTF-16
         {std::string("\xFF\xFE\0", 3), 0x13, 2},
-        {std::string("\xFF\xFE" "A\0", 4), 0x13, 2},
+        {std::string("\xFF\xFE"
+                     "A\0",
+                     4),
+         0x13, 2},
         {std::string("\0\0\xFE\xFF", 4), 0x24, 4},
         {std::string("\0\0\xFE", 3), 0x00, 0},
         {"\xFF\xFE", 0x13, 2},
@@ -547,13 +562,22 @@ TEST(GuConvUTF32Source, OutOfRangeAndSurrogates)
     } rows[] = {
         {To16, Values({0x41, 0x110000, 0x42}), GuStrictConversion, GuSourceIllegal, std::string("A\0B\0", 4), 3},
         {To16, Values({0x41, 0x110000, 0x42}), GuLenientConversion, GuConversionOK,
-         std::string("A\0\xFD\xFF" "B\0", 6), 3},
+         std::string("A\0\xFD\xFF"
+                     "B\0",
+                     6),
+         3},
         {To16, Values({0x41, 0xD800, 0x42}), GuStrictConversion, GuSourceIllegal, std::string("A\0", 2), 1},
         {To16, Values({0xDFFF}), GuLenientConversion, GuConversionOK, "\xFD\xFF", 1},
         {To16, Values({0x1F600}), GuStrictConversion, GuConversionOK, std::string("\x3D\xD8\x00\xDE", 4), 1},
         {To16, Values({0xFFFFFFFF}), GuLenientConversion, GuConversionOK, "\xFD\xFF", 1},
-        {To8, Values({0x41, 0x110000, 0x42}), GuStrictConversion, GuSourceIllegal, "A\xEF\xBF\xBD" "B", 3},
-        {To8, Values({0x41, 0x110000, 0x42}), GuLenientConversion, GuSourceIllegal, "A\xEF\xBF\xBD" "B", 3},
+        {To8, Values({0x41, 0x110000, 0x42}), GuStrictConversion, GuSourceIllegal,
+         "A\xEF\xBF\xBD"
+         "B",
+         3},
+        {To8, Values({0x41, 0x110000, 0x42}), GuLenientConversion, GuSourceIllegal,
+         "A\xEF\xBF\xBD"
+         "B",
+         3},
         {To8, Values({0x41, 0xD800}), GuStrictConversion, GuSourceIllegal, "A", 1},
         {To8, Values({0xD800}), GuLenientConversion, GuConversionOK, "\xED\xA0\x80", 1},
         {To8, Values({0xE9, 0x20AC, 0x1F600}), GuStrictConversion, GuConversionOK,
@@ -634,7 +658,12 @@ TEST(GuConvTargets, ExactFit)
     const struct {
         std::string bytes;
         std::string written;
-    } stops[] = {{"ab\xE2\x82", "ab"}, {"ab\xFF" "cd", "ab"}, {"ab\xC3(", "ab"}, {"\xED\xA0\x80", ""}};
+    } stops[] = {{"ab\xE2\x82", "ab"},
+                 {"ab\xFF"
+                  "cd",
+                  "ab"},
+                 {"ab\xC3(", "ab"},
+                 {"\xED\xA0\x80", ""}};
     int i = 0;
     for (const auto& r : stops) {
         char out[16];
@@ -658,7 +687,8 @@ TEST(GuConvAnsiDecoding, EveryByte)
         GWCHAR out16[4] = {};
         const char* s = pair;
         GWCHAR* t = out16;
-        EXPECT_EQ(GuConvertAnsiToUTF16(&s, pair + 2, &t, out16 + 4, GuLenientConversion), GuConversionOK) << "byte " << b;
+        EXPECT_EQ(GuConvertAnsiToUTF16(&s, pair + 2, &t, out16 + 4, GuLenientConversion), GuConversionOK)
+            << "byte " << b;
         EXPECT_EQ(std::u16string(out16, t), std::u16string({char16_t(b), u'x'})) << "byte " << b;
 
         unsigned out32[4] = {};
@@ -783,7 +813,7 @@ TEST(GuConvAnsiDecoding, SequenceCutByTheEnd)
 // The twelve wrappers: measuring, counting in bytes, and the amount written.
 TEST(GuConvWrappers, EveryDirection)
 {
-    const char ansi[] = "caf\xE9 \xE2\x82\xAC";             // 8-bit: Latin-1 byte and a UTF-8 euro
+    const char ansi[] = "caf\xE9 \xE2\x82\xAC"; // 8-bit: Latin-1 byte and a UTF-8 euro
     const char utf8[] = "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80";
     const GWCHAR wide[] = u"caf\u00e9 \u20ac\U0001F600";
     const std::u32string values = Values({0x63, 0x61, 0x66, 0xE9, 0x20, 0x20AC, 0x1F600, 0});
@@ -792,21 +822,81 @@ TEST(GuConvWrappers, EveryDirection)
     struct Row {
         const char* name;
         std::function<int(bool count)> run; // converts (or counts) into a roomy target
-        int written;                         // units or bytes written
+        int written;                        // units or bytes written
         int unitSize;
     } rows[] = {
-        {"AnsiToUTF16", [&](bool c) { GWCHAR o[32]; return GuAnsiToUTF16(ansi, 0, c ? nullptr : o, c ? 0 : 32); }, 7, 2},
-        {"AnsiToUTF32", [&](bool c) { unsigned o[32]; return GuAnsiToUTF32(ansi, 0, c ? nullptr : o, c ? 0 : 32); }, 7, 4},
-        {"AnsiToUTF8", [&](bool c) { char o[32]; return GuAnsiToUTF8(ansi, 0, c ? nullptr : o, c ? 0 : 32); }, 10, 1},
-        {"UTF16ToAnsi", [&](bool c) { char o[32]; return GuUTF16ToAnsi(wide, 0, c ? nullptr : o, 32); }, 13, 1},
-        {"UTF16ToUTF32", [&](bool c) { unsigned o[32]; return GuUTF16ToUTF32(wide, 0, c ? nullptr : o, 32); }, 8, 4},
-        {"UTF16ToUTF8", [&](bool c) { char o[32]; return GuUTF16ToUTF8(wide, 0, c ? nullptr : o, 32); }, 14, 1},
-        {"UTF32ToAnsi", [&](bool c) { char o[32]; return GuUTF32ToAnsi(v, 0, c ? nullptr : o, 32); }, 12, 1},
-        {"UTF32ToUTF16", [&](bool c) { GWCHAR o[32]; return GuUTF32ToUTF16(v, 0, c ? nullptr : o, 32); }, 8, 2},
-        {"UTF32ToUTF8", [&](bool c) { char o[32]; return GuUTF32ToUTF8(v, 0, c ? nullptr : o, 32); }, 13, 1},
-        {"UTF8ToAnsi", [&](bool c) { char o[32]; return GuUTF8ToAnsi(utf8, 0, c ? nullptr : o, c ? 0 : 32); }, 12, 1},
-        {"UTF8ToUTF16", [&](bool c) { GWCHAR o[32]; return GuUTF8ToUTF16(utf8, 0, c ? nullptr : o, c ? 0 : 32); }, 8, 2},
-        {"UTF8ToUTF32", [&](bool c) { unsigned o[32]; return GuUTF8ToUTF32(utf8, 0, c ? nullptr : o, c ? 0 : 32); }, 7, 4},
+        {"AnsiToUTF16",
+         [&](bool c) {
+             GWCHAR o[32];
+             return GuAnsiToUTF16(ansi, 0, c ? nullptr : o, c ? 0 : 32);
+         },
+         7, 2},
+        {"AnsiToUTF32",
+         [&](bool c) {
+             unsigned o[32];
+             return GuAnsiToUTF32(ansi, 0, c ? nullptr : o, c ? 0 : 32);
+         },
+         7, 4},
+        {"AnsiToUTF8",
+         [&](bool c) {
+             char o[32];
+             return GuAnsiToUTF8(ansi, 0, c ? nullptr : o, c ? 0 : 32);
+         },
+         10, 1},
+        {"UTF16ToAnsi",
+         [&](bool c) {
+             char o[32];
+             return GuUTF16ToAnsi(wide, 0, c ? nullptr : o, 32);
+         },
+         13, 1},
+        {"UTF16ToUTF32",
+         [&](bool c) {
+             unsigned o[32];
+             return GuUTF16ToUTF32(wide, 0, c ? nullptr : o, 32);
+         },
+         8, 4},
+        {"UTF16ToUTF8",
+         [&](bool c) {
+             char o[32];
+             return GuUTF16ToUTF8(wide, 0, c ? nullptr : o, 32);
+         },
+         14, 1},
+        {"UTF32ToAnsi",
+         [&](bool c) {
+             char o[32];
+             return GuUTF32ToAnsi(v, 0, c ? nullptr : o, 32);
+         },
+         12, 1},
+        {"UTF32ToUTF16",
+         [&](bool c) {
+             GWCHAR o[32];
+             return GuUTF32ToUTF16(v, 0, c ? nullptr : o, 32);
+         },
+         8, 2},
+        {"UTF32ToUTF8",
+         [&](bool c) {
+             char o[32];
+             return GuUTF32ToUTF8(v, 0, c ? nullptr : o, 32);
+         },
+         13, 1},
+        {"UTF8ToAnsi",
+         [&](bool c) {
+             char o[32];
+             return GuUTF8ToAnsi(utf8, 0, c ? nullptr : o, c ? 0 : 32);
+         },
+         12, 1},
+        {"UTF8ToUTF16",
+         [&](bool c) {
+             GWCHAR o[32];
+             return GuUTF8ToUTF16(utf8, 0, c ? nullptr : o, c ? 0 : 32);
+         },
+         8, 2},
+        {"UTF8ToUTF32",
+         [&](bool c) {
+             unsigned o[32];
+             return GuUTF8ToUTF32(utf8, 0, c ? nullptr : o, c ? 0 : 32);
+         },
+         7, 4},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(r.run(false), r.written) << r.name;
@@ -854,7 +944,10 @@ TEST(GuConvWrappers, EveryDirection)
     EXPECT_EQ(GuUTF16ToUTF32(nullptr, 0, out32, 16), 0);
     // The UTF-8 to 8-bit wrapper stops at an ill-formed sequence without a
     // failure, so what came before is its result.
-    EXPECT_EQ(GuUTF8ToAnsi("ab\xFF" "cd", 5, out8, 32), 2);
+    EXPECT_EQ(GuUTF8ToAnsi("ab\xFF"
+                           "cd",
+                           5, out8, 32),
+              2);
     EXPECT_STREQ(out8, "ab");
     // A character that does not fit is a failure, not a shorter result.
     EXPECT_EQ(GuUTF8ToAnsi("abcdef", 6, out8, 3), 0);
@@ -868,8 +961,15 @@ TEST(GuConvStepping, MultiByteAndWide)
     struct IncRow {
         const char* bytes;
         int step;
-    } incRows[] = {{"A", 1}, {"\x80", 1}, {"\xC3\xA9", 2}, {"\xE2\x82\xAC", 3}, {"\xF0\x9F\x98\x80", 4},
-                   {"\xF8\x88\x80\x80\x80", 5}, {"\xFC", 1}, {"\xFF", 1}, {"", 1}};
+    } incRows[] = {{"A", 1},
+                   {"\x80", 1},
+                   {"\xC3\xA9", 2},
+                   {"\xE2\x82\xAC", 3},
+                   {"\xF0\x9F\x98\x80", 4},
+                   {"\xF8\x88\x80\x80\x80", 5},
+                   {"\xFC", 1},
+                   {"\xFF", 1},
+                   {"", 1}};
     int i = 0;
     for (const IncRow& r : incRows) {
         EXPECT_EQ(GuMultiByteInc(r.bytes) - r.bytes, r.step) << "row " << i;
@@ -886,7 +986,8 @@ TEST(GuConvStepping, MultiByteAndWide)
     } lenRows[] = {
         {"caf\xC3\xA9", 4, 5},
         {"caf\xE9", 4, 0},
-        {"ab\xC3", 3, 0},           // a lone final lead counts once and stops at the terminator
+        {"ab\xC3", 3, 0}, // a lone final lead counts once and stops
+                          // at the terminator
         {"\xE2\x82", 1, 0},
         {"\xF0\x9F\x98\x80!", 2, 5},
         {"\xED\xA0\x80", 1, 0},
@@ -932,15 +1033,12 @@ TEST(GuConvLegality, WholeTexts)
         bool strict;
         bool lenient;
     } utf8Rows[] = {
-        {"abc", 0, true, true},
-        {"a\xC3\xA9", 0, true, true},
-        {"a\xC3", 0, false, true},        // the last sequence runs past the end
-        {"a\xC3\xA9", 2, false, true},
-        {"a\xC3\xA9", 3, true, true},
-        {"\xC3(", 0, true, true},         // the bytes after a lead are not examined
-        {"\xF8xyz", 0, true, true},       // a five-byte lead steps one byte
-        {"\xF0\x9F", 0, false, true},
-        {"", 0, true, true},
+        {"abc", 0, true, true},        {"a\xC3\xA9", 0, true, true},
+        {"a\xC3", 0, false, true}, // the last sequence runs past the end
+        {"a\xC3\xA9", 2, false, true}, {"a\xC3\xA9", 3, true, true},
+        {"\xC3(", 0, true, true},   // the bytes after a lead are not examined
+        {"\xF8xyz", 0, true, true}, // a five-byte lead steps one byte
+        {"\xF0\x9F", 0, false, true},  {"", 0, true, true},
     };
     int i = 0;
     for (const Utf8Row& r : utf8Rows) {
@@ -957,12 +1055,12 @@ TEST(GuConvLegality, WholeTexts)
         bool lenient;
     } unitRows[] = {
         {Values({0x61, 0xD83D, 0xDE00, 0x62}), 4, true, true},
-        {Values({0x61, 0xD83D}), 2, false, true},          // a pair cut by the end
+        {Values({0x61, 0xD83D}), 2, false, true}, // a pair cut by the end
         {Values({0x61, 0xD83D, 0x62}), 3, false, false},
         {Values({0x61, 0xDE00, 0x62}), 3, false, false},
         {Values({0x61, 0xDE00}), 2, false, true},
-        {Values({0xD83D}), 1, false, false},               // no legal unit at all
-        {Values({0x61, 0xD83D, 0}), 0, false, false},       // an unbounded walk has no cut end
+        {Values({0xD83D}), 1, false, false},          // no legal unit at all
+        {Values({0x61, 0xD83D, 0}), 0, false, false}, // an unbounded walk has no cut end
         {Values({0x61, 0x62, 0}), 0, true, true},
         {Values({0}), 0, false, false},
     };
@@ -1004,11 +1102,19 @@ TEST(GuConvSniffer, TextKinds)
         bool result;
     } rows[] = {
         {"a", 0xFF, 0x100, false},
-        {"\xEF\xBB\xBF" "abc", 0xFF, 0x24, true},
-        {std::string("\xFF\xFE" "a\0", 4), 0xFF, 0x28, true},
+        {"\xEF\xBB\xBF"
+         "abc",
+         0xFF, 0x24, true},
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         0xFF, 0x28, true},
         {std::string("\xFE\xFF\0a", 4), 0xFF, 0x28, true},
         {std::string("\xFE\xFF\0a", 4), 0x2FF, 0x228, true},
-        {std::string("\xFF\xFE\0\0" "a\0\0\0", 8), 0xFF, 0x72, true},
+        {std::string("\xFF\xFE\0\0"
+                     "a\0\0\0",
+                     8),
+         0xFF, 0x72, true},
         {"hello world!", 0xFF, 0x04, true},
         {"hello world!", -1, 0x04, true},
         {std::string("h\0e\0l\0l\0o\0", 10), 0xFF, 0x0A, true},
@@ -1030,7 +1136,8 @@ TEST(GuConvSniffer, TextKinds)
         ++i;
     }
 
-    const char text[] = "\xEF\xBB\xBF" "abcd";
+    const char text[] = "\xEF\xBB\xBF"
+                        "abcd";
     struct SkipRow {
         unsigned flags;
         int skipped;

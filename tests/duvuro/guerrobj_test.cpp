@@ -231,19 +231,19 @@ namespace {
 
 // The va_list forms, driven through one variadic wrapper.
 enum class Twin {
-    SetError,      // GuSetErrorV(code, ...)
-    SetErrorNoCode,    // GuSetErrorV(format, ...)
-    SetWarning,    // GuSetWarningV(code, ...)
-    SetWarningNoCode,  // GuSetWarningV(format, ...)
-    SetInfo,       // GuSetInfoV(code, ...)
-    SetInfoNoCode,     // GuSetInfoV(format, ...)
-    SetErrorCode,  // GuSetErrorCodeV
-    PlainError,    // GuError_SetErrorV
-    PlainWarning,  // GuError_SetWarningV
-    PlainInfo,     // GuError_SetInfoV
-    FromErrno,     // GuError_SetFromErrnoV
-    Cascade,       // GuCascadeErrorV
-    PlainCascade,  // GuError_CascadeErrorV
+    SetError,         // GuSetErrorV(code, ...)
+    SetErrorNoCode,   // GuSetErrorV(format, ...)
+    SetWarning,       // GuSetWarningV(code, ...)
+    SetWarningNoCode, // GuSetWarningV(format, ...)
+    SetInfo,          // GuSetInfoV(code, ...)
+    SetInfoNoCode,    // GuSetInfoV(format, ...)
+    SetErrorCode,     // GuSetErrorCodeV
+    PlainError,       // GuError_SetErrorV
+    PlainWarning,     // GuError_SetWarningV
+    PlainInfo,        // GuError_SetInfoV
+    FromErrno,        // GuError_SetFromErrnoV
+    Cascade,          // GuCascadeErrorV
+    PlainCascade,     // GuError_CascadeErrorV
 };
 
 struct TwinResult {
@@ -314,7 +314,7 @@ TEST_F(GuErrObjTest, VaListForms)
         const GWCHAR* separator;
         const GWCHAR* format; // given the arguments text (a string) and 42
         const GWCHAR* text;
-        int severity; // 0: no record is expected
+        int severity;     // 0: no record is expected
         int expectedCode; // 12345: none
         const GWCHAR* message;
     } rows[] = {
@@ -698,9 +698,8 @@ TEST_F(GuErrObjTest, ErrnoMapping)
         int number;
         int code;
     } rows[] = {
-        {ENOENT, 25}, {EIO, 21},          {ENOMEM, 10},    {EACCES, 29}, {EBUSY, 20}, {EEXIST, 24},
-        {ENOSPC, 28}, {ENAMETOOLONG, 27}, {ENOTEMPTY, 30}, {ELOOP, 26},  {EPERM, 15}, {EINVAL, 15},
-        {0, 15},
+        {ENOENT, 25},       {EIO, 21},       {ENOMEM, 10}, {EACCES, 29}, {EBUSY, 20},  {EEXIST, 24}, {ENOSPC, 28},
+        {ENAMETOOLONG, 27}, {ENOTEMPTY, 30}, {ELOOP, 26},  {EPERM, 15},  {EINVAL, 15}, {0, 15},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         errno = rows[i].number;

@@ -308,8 +308,8 @@ TEST(GuFile, Positions)
             int64_t tell;
         };
         const Step steps[] = {
-            {4, true, true, 4}, {3, false, true, 7}, {-2, false, true, 5}, {-10, false, false, 5}, {-1, true, false, 5},
-            {0, true, true, 0}, {12, true, true, 12},
+            {4, true, true, 4},   {3, false, true, 7}, {-2, false, true, 5}, {-10, false, false, 5},
+            {-1, true, false, 5}, {0, true, true, 0},  {12, true, true, 12},
         };
         int i = 0;
         for (const Step& s : steps) {
@@ -417,8 +417,12 @@ TEST(GuFile, CopyItems)
         const char* copied;
     };
     const Row rows[] = {
-        {10, 3, true, "0123456789"}, {4, 100, true, "0123"},   {0, 3, true, ""},
-        {5, 0, true, ""},            {5, -1, false, ""},       {14, 4, false, "0123456789"},
+        {10, 3, true, "0123456789"},
+        {4, 100, true, "0123"},
+        {0, 3, true, ""},
+        {5, 0, true, ""},
+        {5, -1, false, ""},
+        {14, 4, false, "0123456789"},
         {12, 5, false, "0123456789"},
     };
     TempFolder tmp;

@@ -72,8 +72,8 @@ TEST(GuFileUtlSetPath, Normalises)
         {u"C:/a//b/", true, uR"(C:\a\b\)"},
         {u"\"C:\\my dir\"", false, uR"(C:\my dir)"},
         {uR"(C:\a\..\b\.\c)", false, uR"(C:\b\c)"},
-        {uR"(..\a\..\b)", false, uR"(..\a\..\b)"},   // relative texts are not canonicalised
-        {uR"(\)", false, uR"(\)"},                   // a root keeps its separator
+        {uR"(..\a\..\b)", false, uR"(..\a\..\b)"}, // relative texts are not canonicalised
+        {uR"(\)", false, uR"(\)"},                 // a root keeps its separator
         {uR"(C:\)", false, uR"(C:\)"},
         {u"", false, u""},
         {nullptr, true, u""},
@@ -129,7 +129,7 @@ TEST(GuFileUtlSetPath, ChangeParts)
         const GWCHAR* expected;
     } rows[] = {
         {uR"(C:\d\f.txt)", 'e', u".log", uR"(C:\d\f.log)"},
-        {uR"(C:\d\f.txt)", 'e', u"log", uR"(C:\d\f)"},     // only an extension part is taken
+        {uR"(C:\d\f.txt)", 'e', u"log", uR"(C:\d\f)"}, // only an extension part is taken
         {uR"(C:\d\f.txt)", 'n', u"g.dat", uR"(C:\d\g.dat)"},
         {uR"(C:\d\f.txt)", 't', u"h", uR"(C:\d\h.txt)"},
         {uR"(C:\d\)", 'n', u"x.y", uR"(C:\d\x.y)"},
@@ -165,13 +165,13 @@ TEST(GuFileUtlSetPath, Joins)
     } rows[] = {
         {uR"(C:\a)", false, uR"(..\b)", uR"(C:\b)"},
         {uR"(C:\a\)", true, u"b/c", uR"(C:\a\b\c)"},
-        {uR"(..\logs)", false, u"x", uR"(..\logs\x)"},  // stays relative
-        {u"", false, u"x", uR"(\x)"},                   // an empty path is the root of no drive
-        {u"", false, uR"(\x)", uR"(\x)"},                // ... and its separator is not doubled
+        {uR"(..\logs)", false, u"x", uR"(..\logs\x)"}, // stays relative
+        {u"", false, u"x", uR"(\x)"},                  // an empty path is the root of no drive
+        {u"", false, uR"(\x)", uR"(\x)"},              // ... and its separator is not doubled
         {u"", false, u"/x", uR"(\x)"},
-        {uR"(C:\a)", false, uR"(\)", uR"(C:\a)"},      // a single separator changes nothing
+        {uR"(C:\a)", false, uR"(\)", uR"(C:\a)"}, // a single separator changes nothing
         {uR"(C:\a)", false, nullptr, uR"(C:\a)"},
-        {uR"(C:\)", true, u"..", uR"(C:\)"},           // no canonical form: the path stays
+        {uR"(C:\)", true, u"..", uR"(C:\)"}, // no canonical form: the path stays
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -229,13 +229,13 @@ TEST(GuFileUtlBuildPath, Examples)
         {uR"(C:\a)", uR"(..\b)", uR"(C:\b)"},
         {uR"(..\logs)", u"x.log", uR"(..\logs\x.log)"},
         {u"", u"x", u"x"},
-        {nullptr, u"x/y", u"x/y"},                  // unchanged
+        {nullptr, u"x/y", u"x/y"}, // unchanged
         {u"x/y", nullptr, u"x/y"},
         {nullptr, nullptr, u""},
-        {uR"(..\..\a)", u"b", uR"(..\..\a\b)"},     // relative texts stay relative
+        {uR"(..\..\a)", u"b", uR"(..\..\a\b)"}, // relative texts stay relative
         {u"a", uR"(..\..\b)", uR"(..\b)"},
         {u"..", uR"(\)", uR"(..\)"},
-        {uR"(C:\)", uR"(..\x)", uR"(C:\..\x)"},     // no canonical form: the joined text
+        {uR"(C:\)", uR"(..\x)", uR"(C:\..\x)"}, // no canonical form: the joined text
         {uR"(\\srv\share)", u"f", uR"(\\srv\share\f)"},
     };
     int i = 0;
@@ -272,10 +272,10 @@ TEST(GuFileUtlRelative, GetRelativePath)
         {uR"(C:\a\b\c.txt)", uR"(C:\a)", true, uR"(b\c.txt)"},
         {uR"(C:\a\x\y.txt)", uR"(C:\a\b\f.txt)", false, uR"(..\x\y.txt)"},
         {uR"(C:\a)", uR"(C:\a)", true, u"."},
-        {uR"(c:\A)", uR"(C:\a)", true, kCaseBlind ? u"." : uR"(..\A)"},  // the same folder only where case is blind
+        {uR"(c:\A)", uR"(C:\a)", true, kCaseBlind ? u"." : uR"(..\A)"}, // the same folder only where case is blind
         {uR"(rel\x)", uR"(C:\a)", true, uR"(rel\x)"},
         {uR"(C:\a)", nullptr, true, nullptr},
-        {uR"(C:\a)", uR"(D:\b)", true, uR"(C:\a)"},      // no relative form: the path itself
+        {uR"(C:\a)", uR"(D:\b)", true, uR"(C:\a)"}, // no relative form: the path itself
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -302,9 +302,9 @@ TEST(GuFileUtlRelative, GetAbsolutePath)
         const GWCHAR* expected;
     } rows[] = {
         {uR"(a\b.txt)", uR"(C:\base)", false, uR"(C:\base\a\b.txt)"},
-        {uR"(a\b.txt)", uR"(C:\base\)", false, uR"(C:\base\a\b.txt)"},  // one separator, not two
+        {uR"(a\b.txt)", uR"(C:\base\)", false, uR"(C:\base\a\b.txt)"}, // one separator, not two
         {u"b.txt", uR"(C:\base\)", false, uR"(C:\base\b.txt)"},
-        {u"b.txt", uR"(\)", false, uR"(\b.txt)"},                     // two would make a UNC root
+        {u"b.txt", uR"(\)", false, uR"(\b.txt)"}, // two would make a UNC root
         {u"b.txt", uR"(C:\)", false, uR"(C:\b.txt)"},
         {uR"(..\b.txt)", uR"(C:\base\sub)", false, uR"(C:\base\b.txt)"},
         {uR"(a\b.txt)", uR"(C:\base)", true, uR"(C:\base\a)"},
@@ -343,16 +343,16 @@ TEST(GuFileUtlEquality, AreSamePath)
     } rows[] = {
         {uR"(C:\A\b.txt)", u"c:/a/B.TXT", true, false},
         {uR"(C:\a\b.txt)", u"C:/a/b.txt", true, true},
-        {uR"(C:\a)", u"a", false, false},                 // one relative
+        {uR"(C:\a)", u"a", false, false}, // one relative
         {uR"(\x\y\..\z)", u"/x/z", true, true},
-        {uR"(a\b)", u"a/b/", true, true},                  // both relative: the current folder
+        {uR"(a\b)", u"a/b/", true, true}, // both relative: the current folder
         {uR"(\\srv\share\f)", u"//srv/share/f", true, true},
         {uR"(\\srv\share\f)", uR"(C:\srv\share\f)", false, false},
         {uR"(C:\a\b)", uR"(C:\a\c)", false, false},
         {uR"(C:\a\b)", uR"(D:\a\b)", false, false},
         {u"", u"", true, true},
         {nullptr, u"x", false, false},
-        {u"%GU_TEST_BASE%\\x", u"C:/base/x", true, true},    // expanded first
+        {u"%GU_TEST_BASE%\\x", u"C:/base/x", true, true}, // expanded first
         {u"${GU_TEST_BASE}/x", uR"(c:\BASE\x)", true, false},
         {u"%GU_NO_SUCH%\\y", u"%GU_NO_SUCH%/y", true, true}, // an unknown name stays as written
     };
@@ -413,7 +413,7 @@ TEST(GuFileUtlMisc, ReplaceEnvironmentVariables)
         {uR"(%GU_TEST_LOGS%\x.log)", true, uR"(C:\logs\app\x.log)"},
         {uR"(${GU_TEST_LOGS}\..\y)", true, uR"(C:\logs\y)"},
         {uR"(C:\a\b)", true, uR"(C:\a\b)"},
-        {u"", true, u""},                                  // nothing stays nothing, not the root
+        {u"", true, u""}, // nothing stays nothing, not the root
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -431,7 +431,7 @@ TEST(GuFileUtlDisk, FreeFileNames)
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
     U f = tmp / u"f.txt";
-    EXPECT_EQ(Text(GuFileUtl::GetFreeFileName(f.c_str(), true)), f);   // nothing there: the path itself
+    EXPECT_EQ(Text(GuFileUtl::GetFreeFileName(f.c_str(), true)), f); // nothing there: the path itself
     ASSERT_TRUE(WriteFile(f, "1"));
     EXPECT_EQ(Text(GuFileUtl::GetFreeFileName(f.c_str(), true)), tmp / u"f_2.txt");
     EXPECT_EQ(Text(GuFileUtl::GetFreeFileName(f.c_str(), false)), tmp / u"f.txt~2");
@@ -662,10 +662,13 @@ TEST(GuFileUtlDisk, PosixFolderNamedInBytesThatAreNotUtf8)
     namespace fs = std::filesystem;
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
-    const fs::path raw = fs::path(duvuro::os::detail::ToSystemPath(tmp.Path())) / "a\xE9" "b";
+    const fs::path raw = fs::path(duvuro::os::detail::ToSystemPath(tmp.Path())) / "a\xE9"
+                                                                                  "b";
     ASSERT_TRUE(fs::create_directory(raw));
-    ASSERT_EQ(SortedNames(tmp.Path()), std::vector<U>{u"a\xDCE9" u"b"});
-    const U folderName = tmp / u"a\xDCE9" u"b";
+    ASSERT_EQ(SortedNames(tmp.Path()), std::vector<U>{u"a\xDCE9"
+                                                      u"b"});
+    const U folderName = tmp / u"a\xDCE9"
+                               u"b";
 
     U saved;
     ASSERT_TRUE(os::CurrentFolder(&saved));

@@ -32,8 +32,10 @@ struct Other {
     const char* a;
     const GWCHAR* w;
 };
-#define NATIVE(s) Native{s, u"" s}
-#define OTHER(s) Other{s, u"" s}
+#define NATIVE(s)                                                                                                      \
+    Native { s, u"" s }
+#define OTHER(s)                                                                                                       \
+    Other { s, u"" s }
 constexpr Native kNullNative{nullptr, nullptr};
 constexpr Other kNullOther{nullptr, nullptr};
 
@@ -181,8 +183,11 @@ struct Row {
     std::string_view expected;
     void (*call)(FormatRun&);
 };
-#define ROW(fmt, expected, ...) \
-    Row { fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+#define ROW(fmt, expected, ...)                                                                                        \
+    Row                                                                                                                \
+    {                                                                                                                  \
+        fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); }                                                       \
+    }
 
 // Rows of one width only, with the exact units or bytes expected.
 struct WideRow {
@@ -190,15 +195,21 @@ struct WideRow {
     std::u16string_view expected;
     void (*call)(FormatRun&);
 };
-#define WROW(fmt, expected, ...) \
-    WideRow { fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+#define WROW(fmt, expected, ...)                                                                                       \
+    WideRow                                                                                                            \
+    {                                                                                                                  \
+        fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); }                                                       \
+    }
 struct NarrowRow {
     const char* format;
     std::string_view expected;
     void (*call)(FormatRun&);
 };
-#define NROW(fmt, expected, ...) \
-    NarrowRow { fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+#define NROW(fmt, expected, ...)                                                                                       \
+    NarrowRow                                                                                                          \
+    {                                                                                                                  \
+        fmt, expected, [](FormatRun& r) { r(fmt, __VA_ARGS__); }                                                       \
+    }
 
 // The checks every formatting row gets: text, length, termination, nothing
 // past the room, and a string formatted with it that holds the whole text,
@@ -219,8 +230,8 @@ void CheckBothWidths(const Row (&rows)[N])
 {
     for (size_t i = 0; i < N; ++i) {
         for (bool wide : {false, true}) {
-            const std::string where = "row " + std::to_string(i) + " \"" + rows[i].format + "\"" +
-                                      (wide ? " (wide)" : " (narrow)");
+            const std::string where =
+                "row " + std::to_string(i) + " \"" + rows[i].format + "\"" + (wide ? " (wide)" : " (narrow)");
             FormatRun r;
             r.wide = wide;
             rows[i].call(r);
@@ -297,8 +308,8 @@ TEST(GuFormat, SizePrefixesReadTheirTypes)
         ROW("%ld|%lu", "-5|7", -5L, 7UL),
         ROW("%lld|%llu", "-9223372036854775808|18446744073709551615", LLONG_MIN, ULLONG_MAX),
         ROW("%llx|%llo", "123456789abcdef|1777777777777777777777", 0x123456789abcdefULL, ULLONG_MAX),
-        ROW("%I64d|%I64u|%I64X", "-9223372036854775807|18446744073709551615|FEDCBA9876543210", -INT64_MAX,
-            UINT64_MAX, uint64_t(0xFEDCBA9876543210ull)),
+        ROW("%I64d|%I64u|%I64X", "-9223372036854775807|18446744073709551615|FEDCBA9876543210", -INT64_MAX, UINT64_MAX,
+            uint64_t(0xFEDCBA9876543210ull)),
         ROW("%I32d|%I32x", "-7|ffffffff", int32_t(-7), uint32_t(0xffffffffu)),
         ROW("%Id|%Iu", "-3|18446744073709551615", ptrdiff_t(-3), SIZE_MAX),
         ROW("%zu|%zd|%zx", "18446744073709551615|-9|ff", SIZE_MAX, ptrdiff_t(-9), size_t(255)),
@@ -313,8 +324,8 @@ TEST(GuFormat, SizePrefixesReadTheirTypes)
         ROW("%d %f %s %lld %e %c %g %hd %.1f %ld %.2e %zu %Lf %u %a %I64d %x %G %p %hhu %f %f %d",
             "1 2.500000 s -3 4.000000e+00 c 0.5 7 8.2 -9 1.00e+03 11 1.250000 12 0x1.0000000000000p+0 -13 ff "
             "1E-10 0000000000000010 44 3.000000 4.000000 99",
-            1, 2.5, NATIVE("s"), -3LL, 4.0, 'c', 0.5, 7, 8.25, -9L, 1000.0, size_t(11), 1.25L, 12u, 1.0,
-            int64_t(-13), 255, 1e-10, reinterpret_cast<void*>(uintptr_t(16)), 300, 3.0, 4.0, 99),
+            1, 2.5, NATIVE("s"), -3LL, 4.0, 'c', 0.5, 7, 8.25, -9L, 1000.0, size_t(11), 1.25L, 12u, 1.0, int64_t(-13),
+            255, 1e-10, reinterpret_cast<void*>(uintptr_t(16)), 300, 3.0, 4.0, 99),
     };
     CheckBothWidths(rows);
 }
@@ -330,23 +341,24 @@ TEST(GuFormat, FloatingPoint)
         ROW("%f|%.2f|%.0f|%.0f", "1.500000|3.14|2|4", 1.5, 3.14159, 2.5, 3.5),
         ROW("%#.0f|%#.0e|%#.0a", "2.|1.e+00|0x1.p+0", 2.0, 1.0, 1.0),
         ROW("%e|%E|%.0e|%e", "1.000000e+00|1.234568E+04|2e+04|1.000000e+100", 1.0, 12345.678, 15000.0, 1e100),
-        ROW("%g|%g|%g|%g|%G|%g|%g", "0.0001|1e-05|123456|1.23457e+06|1E-10|100|0", 0.0001, 0.00001, 123456.0,
-            1234567.0, 1e-10, 100.0, 0.0),
+        ROW("%g|%g|%g|%g|%G|%g|%g", "0.0001|1e-05|123456|1.23457e+06|1E-10|100|0", 0.0001, 0.00001, 123456.0, 1234567.0,
+            1e-10, 100.0, 0.0),
         ROW("%.0g|%.3g|%g", "0.5|1e+03|10", 0.5, 999.9, 9.9999995),
         ROW("%#g|%#.3g|%#g|%#.1g|%#G", "1.00000|123.|0.00000|1.e+10|1.00000E-05", 1.0, 123.0, 0.0, 1e10, 0.00001),
         ROW("%f|%+f|% f|%+ f|%e", "-0.000000|+1.000000| 1.000000|+1.000000|-0.000000e+00", -0.0, 1.0, 1.0, 1.0, -0.0),
-        ROW("[%010.3f|%-10.3f|%-010.3f|%+010.2e]", "[-00003.142|3.142     |3.142     |+01.00e+00]", -3.14159,
-            3.14159, 3.14159, 1.0),
+        ROW("[%010.3f|%-10.3f|%-010.3f|%+010.2e]", "[-00003.142|3.142     |3.142     |+01.00e+00]", -3.14159, 3.14159,
+            3.14159, 1.0),
         ROW("[%10.3e|%012.4g|%-8g]", "[ 1.000e+00|00000003.142|0.5     ]", 1.0, 3.14159, 0.5),
         ROW("[%*.*f|%.*f|%-*.1f]", "[    3.14|1.500000|2.5  ]", 8, 2, 3.14159, -1, 1.5, -5, 2.5),
-        ROW("%a|%A|%a|%a|%a", "0x1.8000000000000p+1|0X1.8000000000000P+1|0x1.0000000000000p+0|0x0.0000000000000p+0|"
+        ROW("%a|%A|%a|%a|%a",
+            "0x1.8000000000000p+1|0X1.8000000000000P+1|0x1.0000000000000p+0|0x0.0000000000000p+0|"
             "-0x1.0000000000000p+0",
             3.0, 3.0, 1.0, 0.0, -1.0),
         ROW("%.1a|%.0a|%.3a|%.16a", "0x1.0p+0|0x1p+0|0x1.555p-2|0x1.0000000000000000p+0", 1.0, 1.0, 1.0 / 3, 1.0),
-        ROW("[%025a|%+a|%La]", "[0x000001.0000000000000p+0|+0x1.0000000000000p+0|0x1.8000000000000p+1]", 1.0,
-            1.0, 3.0L),
-        ROW("%f|%F|%e|%E|%g|%G|%a|%A", "inf|INF|-inf|NAN|nan|-INF|inf|NAN", s_inf, s_inf, -s_inf, s_nan, s_nan,
-            -s_inf, s_inf, s_nan),
+        ROW("[%025a|%+a|%La]", "[0x000001.0000000000000p+0|+0x1.0000000000000p+0|0x1.8000000000000p+1]", 1.0, 1.0,
+            3.0L),
+        ROW("%f|%F|%e|%E|%g|%G|%a|%A", "inf|INF|-inf|NAN|nan|-INF|inf|NAN", s_inf, s_inf, -s_inf, s_nan, s_nan, -s_inf,
+            s_inf, s_nan),
         ROW("%f|%+f|% e|%+f", "nan|+inf| inf|+nan", std::copysign(s_nan, -1.0), s_inf, s_inf, s_nan),
         ROW("[%05f|%-6f|%06.2f|%#f]", "[  inf|-inf  |   nan|inf]", s_inf, -s_inf, s_nan, s_inf),
     };
@@ -450,10 +462,18 @@ TEST(GuFormat, WideTextInNarrowFormat)
         NROW("%ls|%S", "caf\xE9|\xE2\x82\xAC"sv, u"caf\u00E9", u"\u20AC"),
         NROW("%ls", "\xF0\x9F\x98\x80"sv, u"\U0001F600"),
         // An unpaired surrogate takes its three-byte form.
-        NROW("%ls|%ls", "\xED\xA0\xBD|\xED\xA0\xBD" "a"sv, u"\xD83D", u"\xD83D" "a"),
+        NROW("%ls|%ls",
+             "\xED\xA0\xBD|\xED\xA0\xBD"
+             "a"sv,
+             u"\xD83D",
+             u"\xD83D"
+             "a"),
         NROW("[%4ls|%-4ls]", "[ \xE2\x82\xAC|\xE2\x82\xAC ]"sv, u"\u20AC", u"\u20AC"),
         // The precision counts bytes; a character that does not fit is left out.
-        NROW("[%.2ls|%.3ls|%.4ls]", "[|\xE2\x82\xAC|\xE2\x82\xAC" "x]"sv, u"\u20ACx", u"\u20ACx", u"\u20ACx"),
+        NROW("[%.2ls|%.3ls|%.4ls]",
+             "[|\xE2\x82\xAC|\xE2\x82\xAC"
+             "x]"sv,
+             u"\u20ACx", u"\u20ACx", u"\u20ACx"),
         NROW("%lc|%C|%wc", "\xE2\x82\xAC|\xE9|\xED\xA0\xBD"sv, 0x20AC, 0xE9, 0xD83D),
         NROW("%lc|", "\0|"sv, 0),
         NROW("%c|%s", "\xE9|\xC3\xA9"sv, 0xE9, "\xC3\xA9"),
@@ -536,16 +556,11 @@ TEST(GuFormat, RefusedFormats)
     static int s_count;
     s_count = 77;
     static const Row rows[] = {
-        ROW("ab%n", "ab", &s_count),
-        ROW("%d%n%d", "1", 1, &s_count, 2),
-        ROW("ab%y", "ab", 1),
-        ROW("ab%Z", "ab", 1),
-        ROW("abc%", "abc", 0),
-        ROW("abc%5", "abc", 0),
-        ROW("abc%-.3", "abc", 0),
-        ROW("abc%ll", "abc", 0),
-        ROW("abc%I64", "abc", 0),
-        ROW("%s%hq", "x", NATIVE("x"), 0),
+        ROW("ab%n", "ab", &s_count), ROW("%d%n%d", "1", 1, &s_count, 2),
+        ROW("ab%y", "ab", 1),        ROW("ab%Z", "ab", 1),
+        ROW("abc%", "abc", 0),       ROW("abc%5", "abc", 0),
+        ROW("abc%-.3", "abc", 0),    ROW("abc%ll", "abc", 0),
+        ROW("abc%I64", "abc", 0),    ROW("%s%hq", "x", NATIVE("x"), 0),
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         for (bool wide : {false, true}) {
@@ -636,8 +651,11 @@ struct EstimateRow {
     int wide;
     void (*call)(FormatRun&);
 };
-#define EROW(fmt, narrow, wide, ...) \
-    EstimateRow { fmt, narrow, wide, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+#define EROW(fmt, narrow, wide, ...)                                                                                   \
+    EstimateRow                                                                                                        \
+    {                                                                                                                  \
+        fmt, narrow, wide, [](FormatRun& r) { r(fmt, __VA_ARGS__); }                                                   \
+    }
 
 TEST(GuFormat, Estimate)
 {
@@ -652,8 +670,7 @@ TEST(GuFormat, Estimate)
         EROW("abc%", 3, 3, 0),
         // A text counts its length, at least 1, bounded by its precision and
         // widened to its width; a null text counts 6.
-        EROW("[%5s|%.2s|%.10s|%s|%.0s]", 17, 17, NATIVE("ab"), NATIVE("abcdef"), NATIVE("abc"), NATIVE(""),
-             NATIVE("")),
+        EROW("[%5s|%.2s|%.10s|%s|%.0s]", 17, 17, NATIVE("ab"), NATIVE("abcdef"), NATIVE("abc"), NATIVE(""), NATIVE("")),
         EROW("%s|%.3s|%.9s", 6 + 1 + 3 + 1 + 6, 17, kNullNative, kNullNative, kNullNative),
         EROW("[%*s|%.*s]", 14, 14, 10, NATIVE("ab"), 1, NATIVE("abcdef")),
         // Texts of the other width count their own units.
@@ -662,8 +679,7 @@ TEST(GuFormat, Estimate)
         // Characters count 2 of either width, widened to the width.
         EROW("%c|%5c|%lc|%C|%hc", 2 + 1 + 5 + 1 + 2 + 1 + 2 + 1 + 2, 17, 'x', 'y', u'z', 'w', 'v'),
         // Integers and pointers: width plus precision, at least 32; each '#' 2.
-        EROW("%#x|%10.40d|%.40u|%40p", 34 + 1 + 50 + 1 + 40 + 1 + 40, 167, 255, 1, 2u,
-             static_cast<void*>(nullptr)),
+        EROW("%#x|%10.40d|%.40u|%40p", 34 + 1 + 50 + 1 + 40 + 1 + 40, 167, 255, 1, 2u, static_cast<void*>(nullptr)),
         EROW("%e|%g|%p|%n", 128 + 1 + 128 + 1 + 32 + 1 + 0, 291, 1.0, 1.0, static_cast<void*>(nullptr), &s_count),
         // e and g: width plus precision, at least 128; f: precision + 312,
         // whatever the width; a, A and F: 16.
@@ -722,8 +738,11 @@ TEST(GuFormat, StringHoldsTextsBeyondTheEstimate)
         bool beyondInWide; // longer than the estimate in a wide format too
         void (*call)(FormatRun&);
     };
-#define SROW(fmt, expected, beyondInWide, ...) \
-    StringRow { fmt, expected, beyondInWide, [](FormatRun& r) { r(fmt, __VA_ARGS__); } }
+#define SROW(fmt, expected, beyondInWide, ...)                                                                         \
+    StringRow                                                                                                          \
+    {                                                                                                                  \
+        fmt, expected, beyondInWide, [](FormatRun& r) { r(fmt, __VA_ARGS__); }                                         \
+    }
     const StringRow rows[] = {
         SROW("%500.2f", std::u16string(496, u' ') + u"1.50", true, 1.5),
         SROW("%.200e", u"1." + std::u16string(200, u'0') + u"e+00", true, 1.0),
@@ -766,22 +785,22 @@ TEST(GuFormat, FormatsReadAlike)
     } rows[] = {
         {"%d : Unsupported error code", "Code %d non pris en charge", true},
         {"[%5d|%-s|%#.3x]", "(%d; %10.2s; %x)", true},
-        {"%d%% done", "%d done", true},     // %% reads nothing
-        {"%d", "%d%5%", true},              // nor does a % after a width
+        {"%d%% done", "%d done", true}, // %% reads nothing
+        {"%d", "%d%5%", true},          // nor does a % after a width
         {"plain", "", true},
         {"%d", "%s", false},
         {"%d", "%ld", false},
         {"%lld", "%I64d", false},
         {"%hs", "%S", false},
-        {"%s=%d", "%d=%s", false},          // the order counts
+        {"%s=%d", "%d=%s", false}, // the order counts
         {"%d of %d", "%d", false},
         {"%d", "%d %s", false},
         {"%d", "", false},
         {"%*d", "%d", false},
-        {"%*s %d", "%s %*d", false},        // and the place of each star
+        {"%*s %d", "%s %*d", false}, // and the place of each star
         {"%.*f", "%*f", false},
-        {"%d", "%d%*%", false},             // a star reads, even before a %
-        {"%d", "%d%", false},               // a format cut inside a conversion
+        {"%d", "%d%*%", false}, // a star reads, even before a %
+        {"%d", "%d%", false},   // a format cut inside a conversion
         {"%s%y", "%s%y", true},
         {"%Nd", "%d", true},
     };
@@ -807,12 +826,12 @@ TEST(GuFormat, FormatsReadAlike)
 // RefusedFormats).
 struct AgreementRun {
     bool wide = false;
-    bool refused = false;        // the formatter refused the spec
-    bool reached = false;        // ... else its text ends with the sentinel
-    bool shortReached = false;   // the short form's text ends with the sentinel
-    int counted = 0;             // what the sentinel added to the estimate
-    bool alike = false;          // spec and short form read alike, with "|%s" after both
-    bool alikeAlone = false;     // and without it
+    bool refused = false;      // the formatter refused the spec
+    bool reached = false;      // ... else its text ends with the sentinel
+    bool shortReached = false; // the short form's text ends with the sentinel
+    int counted = 0;           // what the sentinel added to the estimate
+    bool alike = false;        // spec and short form read alike, with "|%s" after both
+    bool alikeAlone = false;   // and without it
 
     static constexpr size_t kSentinel = 257;
 
@@ -863,85 +882,232 @@ struct SpecRow {
     const char* reads;
     void (*call)(AgreementRun&);
 };
-#define SPEC(spec, reads, ...) \
-    SpecRow { spec, reads, [](AgreementRun& r) { r(spec, reads, __VA_ARGS__); } }
-#define SPEC_NO_ARGUMENT(spec, reads) \
-    SpecRow { spec, reads, [](AgreementRun& r) { r(spec, reads); } }
+#define SPEC(spec, reads, ...)                                                                                         \
+    SpecRow                                                                                                            \
+    {                                                                                                                  \
+        spec, reads, [](AgreementRun& r) { r(spec, reads, __VA_ARGS__); }                                              \
+    }
+#define SPEC_NO_ARGUMENT(spec, reads)                                                                                  \
+    SpecRow                                                                                                            \
+    {                                                                                                                  \
+        spec, reads, [](AgreementRun& r) { r(spec, reads); }                                                           \
+    }
 
 TEST(GuFormat, EveryWalkReadsTheSameArguments)
 {
     static int s_count;
     static const SpecRow rows[] = {
         // Integers: flags, widths and precisions read nothing, stars an int each.
-        SPEC("%d", "%d", 42), SPEC("%i", "%i", 42), SPEC("%u", "%u", 7u), SPEC("%o", "%o", 8), SPEC("%x", "%x", 255),
-        SPEC("%X", "%X", 255), SPEC("%#o", "%o", 8), SPEC("%#.0o", "%o", 0), SPEC("%#.3o", "%o", 8),
-        SPEC("%#5o", "%o", 8), SPEC("%#x", "%x", 255), SPEC("%#X", "%X", 255), SPEC("%.0d", "%d", 0),
-        SPEC("%.0x", "%x", 0), SPEC("%5.0d", "%d", 0), SPEC("%+d", "%d", 5), SPEC("% d", "%d", 5),
-        SPEC("%+ d", "%d", 5), SPEC("% +d", "%d", 5), SPEC("%+u", "%u", 5u), SPEC("% u", "%u", 5u),
-        SPEC("%5d", "%d", 42), SPEC("%-5d", "%d", 42), SPEC("%05d", "%d", -42), SPEC("%-05d", "%d", 42),
-        SPEC("%05.3d", "%d", 42), SPEC("%.5d", "%d", -42), SPEC("%#08x", "%x", 255), SPEC("%+08d", "%d", 42),
-        SPEC("% 05d", "%d", 42), SPEC("%#010o", "%o", 8), SPEC("%*d", "%*d", 5, 42), SPEC("%-*d", "%*d", 5, 42),
-        SPEC("%*d", "%*d", -5, 42), SPEC("%.*d", "%.*d", 4, 42), SPEC("%.*d", "%.*d", -1, 42),
-        SPEC("%*.*d", "%*.*d", 6, 4, 42), SPEC("%0*d", "%*d", 5, 42), SPEC("%10.40d", "%d", 1),
-        SPEC("%.40u", "%u", 2u), SPEC("%+.40d", "%d", 1),
+        SPEC("%d", "%d", 42),
+        SPEC("%i", "%i", 42),
+        SPEC("%u", "%u", 7u),
+        SPEC("%o", "%o", 8),
+        SPEC("%x", "%x", 255),
+        SPEC("%X", "%X", 255),
+        SPEC("%#o", "%o", 8),
+        SPEC("%#.0o", "%o", 0),
+        SPEC("%#.3o", "%o", 8),
+        SPEC("%#5o", "%o", 8),
+        SPEC("%#x", "%x", 255),
+        SPEC("%#X", "%X", 255),
+        SPEC("%.0d", "%d", 0),
+        SPEC("%.0x", "%x", 0),
+        SPEC("%5.0d", "%d", 0),
+        SPEC("%+d", "%d", 5),
+        SPEC("% d", "%d", 5),
+        SPEC("%+ d", "%d", 5),
+        SPEC("% +d", "%d", 5),
+        SPEC("%+u", "%u", 5u),
+        SPEC("% u", "%u", 5u),
+        SPEC("%5d", "%d", 42),
+        SPEC("%-5d", "%d", 42),
+        SPEC("%05d", "%d", -42),
+        SPEC("%-05d", "%d", 42),
+        SPEC("%05.3d", "%d", 42),
+        SPEC("%.5d", "%d", -42),
+        SPEC("%#08x", "%x", 255),
+        SPEC("%+08d", "%d", 42),
+        SPEC("% 05d", "%d", 42),
+        SPEC("%#010o", "%o", 8),
+        SPEC("%*d", "%*d", 5, 42),
+        SPEC("%-*d", "%*d", 5, 42),
+        SPEC("%*d", "%*d", -5, 42),
+        SPEC("%.*d", "%.*d", 4, 42),
+        SPEC("%.*d", "%.*d", -1, 42),
+        SPEC("%*.*d", "%*.*d", 6, 4, 42),
+        SPEC("%0*d", "%*d", 5, 42),
+        SPEC("%10.40d", "%d", 1),
+        SPEC("%.40u", "%u", 2u),
+        SPEC("%+.40d", "%d", 1),
         SPEC("%p", "%p", reinterpret_cast<void*>(uintptr_t(0x1234abcd))),
-        SPEC("%20p", "%p", static_cast<void*>(nullptr)), SPEC("%-18p", "%p", static_cast<void*>(nullptr)),
-        SPEC("%020p", "%p", static_cast<void*>(nullptr)), SPEC("%#p", "%p", reinterpret_cast<void*>(uintptr_t(0xff))),
-        SPEC("%#20p", "%p", static_cast<void*>(nullptr)), SPEC("%40p", "%p", static_cast<void*>(nullptr)),
+        SPEC("%20p", "%p", static_cast<void*>(nullptr)),
+        SPEC("%-18p", "%p", static_cast<void*>(nullptr)),
+        SPEC("%020p", "%p", static_cast<void*>(nullptr)),
+        SPEC("%#p", "%p", reinterpret_cast<void*>(uintptr_t(0xff))),
+        SPEC("%#20p", "%p", static_cast<void*>(nullptr)),
+        SPEC("%40p", "%p", static_cast<void*>(nullptr)),
         // Size prefixes: each reads its own type.
-        SPEC("%hd", "%hd", 65537), SPEC("%hu", "%hu", -1), SPEC("%hhd", "%hhd", 257), SPEC("%hhu", "%hhu", -1),
-        SPEC("%hhx", "%hhx", 0x1ff), SPEC("%ld", "%ld", -5L), SPEC("%lu", "%lu", 7UL), SPEC("%lld", "%lld", LLONG_MIN),
-        SPEC("%llu", "%llu", ULLONG_MAX), SPEC("%llx", "%llx", ULLONG_MAX), SPEC("%llo", "%llo", ULLONG_MAX),
-        SPEC("%I64d", "%I64d", -INT64_MAX), SPEC("%I64u", "%I64u", UINT64_MAX), SPEC("%I64X", "%I64X", UINT64_MAX),
-        SPEC("%I64x", "%I64x", uint64_t(2)), SPEC("%I32d", "%I32d", int32_t(-7)),
-        SPEC("%I32x", "%I32x", uint32_t(0xffffffffu)), SPEC("%I32u", "%I32u", 3u), SPEC("%Id", "%Id", ptrdiff_t(-3)),
-        SPEC("%Iu", "%Iu", SIZE_MAX), SPEC("%zu", "%zu", SIZE_MAX), SPEC("%zd", "%zd", ptrdiff_t(-9)),
-        SPEC("%zx", "%zx", size_t(255)), SPEC("%jd", "%jd", INTMAX_MIN), SPEC("%ju", "%ju", UINTMAX_MAX),
-        SPEC("%td", "%td", ptrdiff_t(-1)), SPEC("%tx", "%tx", ptrdiff_t(16)), SPEC("%Ld", "%Ld", 1LL << 40),
-        SPEC("%Nd", "%d", 5), SPEC("%Nx", "%x", 255), SPEC("%Ns", "%s", NATIVE("ab")), SPEC("%Nf", "%f", 1.5),
-        SPEC("%lf", "%lf", 1.5), SPEC("%Lf", "%Lf", 2.25L), SPEC("%Le", "%Le", 1e400L), SPEC("%La", "%La", 3.0L),
+        SPEC("%hd", "%hd", 65537),
+        SPEC("%hu", "%hu", -1),
+        SPEC("%hhd", "%hhd", 257),
+        SPEC("%hhu", "%hhu", -1),
+        SPEC("%hhx", "%hhx", 0x1ff),
+        SPEC("%ld", "%ld", -5L),
+        SPEC("%lu", "%lu", 7UL),
+        SPEC("%lld", "%lld", LLONG_MIN),
+        SPEC("%llu", "%llu", ULLONG_MAX),
+        SPEC("%llx", "%llx", ULLONG_MAX),
+        SPEC("%llo", "%llo", ULLONG_MAX),
+        SPEC("%I64d", "%I64d", -INT64_MAX),
+        SPEC("%I64u", "%I64u", UINT64_MAX),
+        SPEC("%I64X", "%I64X", UINT64_MAX),
+        SPEC("%I64x", "%I64x", uint64_t(2)),
+        SPEC("%I32d", "%I32d", int32_t(-7)),
+        SPEC("%I32x", "%I32x", uint32_t(0xffffffffu)),
+        SPEC("%I32u", "%I32u", 3u),
+        SPEC("%Id", "%Id", ptrdiff_t(-3)),
+        SPEC("%Iu", "%Iu", SIZE_MAX),
+        SPEC("%zu", "%zu", SIZE_MAX),
+        SPEC("%zd", "%zd", ptrdiff_t(-9)),
+        SPEC("%zx", "%zx", size_t(255)),
+        SPEC("%jd", "%jd", INTMAX_MIN),
+        SPEC("%ju", "%ju", UINTMAX_MAX),
+        SPEC("%td", "%td", ptrdiff_t(-1)),
+        SPEC("%tx", "%tx", ptrdiff_t(16)),
+        SPEC("%Ld", "%Ld", 1LL << 40),
+        SPEC("%Nd", "%d", 5),
+        SPEC("%Nx", "%x", 255),
+        SPEC("%Ns", "%s", NATIVE("ab")),
+        SPEC("%Nf", "%f", 1.5),
+        SPEC("%lf", "%lf", 1.5),
+        SPEC("%Lf", "%Lf", 2.25L),
+        SPEC("%Le", "%Le", 1e400L),
+        SPEC("%La", "%La", 3.0L),
         // Floating point.
-        SPEC("%f", "%f", 1.5), SPEC("%.2f", "%f", 3.14159), SPEC("%.0f", "%f", 2.5), SPEC("%#.0f", "%f", 2.0),
-        SPEC("%#.0e", "%e", 1.0), SPEC("%#.0a", "%a", 1.0), SPEC("%e", "%e", 1.0), SPEC("%E", "%E", 12345.678),
-        SPEC("%.0e", "%e", 15000.0), SPEC("%g", "%g", 0.0001), SPEC("%G", "%G", 1e-10), SPEC("%.0g", "%g", 0.5),
-        SPEC("%.3g", "%g", 999.9), SPEC("%#g", "%g", 1.0), SPEC("%#.3g", "%g", 123.0), SPEC("%#.1g", "%g", 1e10),
-        SPEC("%#G", "%G", 0.00001), SPEC("%+f", "%f", 1.0), SPEC("% f", "%f", 1.0), SPEC("%+ f", "%f", 1.0),
-        SPEC("%010.3f", "%f", -3.14159), SPEC("%-10.3f", "%f", 3.14159), SPEC("%-010.3f", "%f", 3.14159),
-        SPEC("%+010.2e", "%e", 1.0), SPEC("%10.3e", "%e", 1.0), SPEC("%012.4g", "%g", 3.14159),
-        SPEC("%-8g", "%g", 0.5), SPEC("%*.*f", "%*.*f", 8, 2, 3.14159), SPEC("%.*f", "%.*f", -1, 1.5),
-        SPEC("%-*.1f", "%*f", -5, 2.5), SPEC("%*.*e", "%*.*e", -20, -5, 1.0), SPEC("%a", "%a", 3.0),
-        SPEC("%A", "%A", 3.0), SPEC("%.1a", "%a", 1.0), SPEC("%.0a", "%a", 1.0), SPEC("%.3a", "%a", 1.0 / 3),
-        SPEC("%.16a", "%a", 1.0), SPEC("%025a", "%a", 1.0), SPEC("%+a", "%a", 1.0), SPEC("%F", "%F", 1e20),
-        SPEC("%Fd", "%F", 1.0), SPEC("% e", "%e", 1.0), SPEC("%05f", "%f", 1.0), SPEC("%-6f", "%f", 1.0),
-        SPEC("%06.2f", "%f", 1.0), SPEC("%#f", "%f", 1.0), SPEC("%.20f", "%f", 0.1), SPEC("%.16e", "%e", DBL_MIN),
-        SPEC("%.30e", "%e", 1.0 / 3), SPEC("%.17g", "%g", 0.1), SPEC("%.2e", "%e", 1.125), SPEC("%.1g", "%g", 2.5),
-        SPEC("%.1100f", "%f", 1.0), SPEC("%.900e", "%e", 1.0 / 3), SPEC("%-48f", "%f", 1.0), SPEC("%.200e", "%e", 1.0),
-        SPEC("%100.50g", "%g", 1.0), SPEC("%500.2f", "%f", 1.5), SPEC("%500a", "%a", 1.0), SPEC("%.30A", "%A", 1.0),
+        SPEC("%f", "%f", 1.5),
+        SPEC("%.2f", "%f", 3.14159),
+        SPEC("%.0f", "%f", 2.5),
+        SPEC("%#.0f", "%f", 2.0),
+        SPEC("%#.0e", "%e", 1.0),
+        SPEC("%#.0a", "%a", 1.0),
+        SPEC("%e", "%e", 1.0),
+        SPEC("%E", "%E", 12345.678),
+        SPEC("%.0e", "%e", 15000.0),
+        SPEC("%g", "%g", 0.0001),
+        SPEC("%G", "%G", 1e-10),
+        SPEC("%.0g", "%g", 0.5),
+        SPEC("%.3g", "%g", 999.9),
+        SPEC("%#g", "%g", 1.0),
+        SPEC("%#.3g", "%g", 123.0),
+        SPEC("%#.1g", "%g", 1e10),
+        SPEC("%#G", "%G", 0.00001),
+        SPEC("%+f", "%f", 1.0),
+        SPEC("% f", "%f", 1.0),
+        SPEC("%+ f", "%f", 1.0),
+        SPEC("%010.3f", "%f", -3.14159),
+        SPEC("%-10.3f", "%f", 3.14159),
+        SPEC("%-010.3f", "%f", 3.14159),
+        SPEC("%+010.2e", "%e", 1.0),
+        SPEC("%10.3e", "%e", 1.0),
+        SPEC("%012.4g", "%g", 3.14159),
+        SPEC("%-8g", "%g", 0.5),
+        SPEC("%*.*f", "%*.*f", 8, 2, 3.14159),
+        SPEC("%.*f", "%.*f", -1, 1.5),
+        SPEC("%-*.1f", "%*f", -5, 2.5),
+        SPEC("%*.*e", "%*.*e", -20, -5, 1.0),
+        SPEC("%a", "%a", 3.0),
+        SPEC("%A", "%A", 3.0),
+        SPEC("%.1a", "%a", 1.0),
+        SPEC("%.0a", "%a", 1.0),
+        SPEC("%.3a", "%a", 1.0 / 3),
+        SPEC("%.16a", "%a", 1.0),
+        SPEC("%025a", "%a", 1.0),
+        SPEC("%+a", "%a", 1.0),
+        SPEC("%F", "%F", 1e20),
+        SPEC("%Fd", "%F", 1.0),
+        SPEC("% e", "%e", 1.0),
+        SPEC("%05f", "%f", 1.0),
+        SPEC("%-6f", "%f", 1.0),
+        SPEC("%06.2f", "%f", 1.0),
+        SPEC("%#f", "%f", 1.0),
+        SPEC("%.20f", "%f", 0.1),
+        SPEC("%.16e", "%e", DBL_MIN),
+        SPEC("%.30e", "%e", 1.0 / 3),
+        SPEC("%.17g", "%g", 0.1),
+        SPEC("%.2e", "%e", 1.125),
+        SPEC("%.1g", "%g", 2.5),
+        SPEC("%.1100f", "%f", 1.0),
+        SPEC("%.900e", "%e", 1.0 / 3),
+        SPEC("%-48f", "%f", 1.0),
+        SPEC("%.200e", "%e", 1.0),
+        SPEC("%100.50g", "%g", 1.0),
+        SPEC("%500.2f", "%f", 1.5),
+        SPEC("%500a", "%a", 1.0),
+        SPEC("%.30A", "%A", 1.0),
         SPEC("%-300a", "%a", 1.0),
         // Texts and characters of both widths.
-        SPEC("%s", "%s", NATIVE("abc")), SPEC("%5s", "%s", NATIVE("abc")), SPEC("%-5s", "%s", NATIVE("abc")),
-        SPEC("%-s", "%s", NATIVE("abc")), SPEC("%.2s", "%s", NATIVE("abc")), SPEC("%.0s", "%s", NATIVE("abc")),
-        SPEC("%5.1s", "%s", NATIVE("abc")), SPEC("%10.2s", "%s", NATIVE("abc")), SPEC("%*s", "%*s", 5, NATIVE("ab")),
-        SPEC("%*s", "%*s", -10, NATIVE("ab")), SPEC("%.*s", "%.*s", 1, NATIVE("abc")),
-        SPEC("%05s", "%s", NATIVE("ab")), SPEC("%-05s", "%s", NATIVE("ab")), SPEC("%.3s", "%s", kNullNative),
-        SPEC("%8s", "%s", kNullNative), SPEC("%S", "%S", OTHER("d")), SPEC("%hs", "%hs", "a"),
-        SPEC("%ls", "%ls", u"b"), SPEC("%ws", "%ws", u"c"), SPEC("%.2hs", "%hs", "abc"), SPEC("%.2ls", "%ls", u"cde"),
-        SPEC("%.0hs", "%hs", "abc"), SPEC("%.0ls", "%ls", u"cde"), SPEC("%5hs", "%hs", "ab"),
-        SPEC("%-5ls", "%ls", u"cd"), SPEC("%05ls", "%ls", u"ef"), SPEC("%4hs", "%hs", "ab"),
-        SPEC("%-4hs", "%hs", "ab"), SPEC("%04hs", "%hs", "ab"), SPEC("%.4hs", "%hs", "caf\xE9"),
-        SPEC("%4.1hs", "%hs", "\xC3\xA9"), SPEC("%-3.2hs", "%hs", "\xE2\x82\xAC"), SPEC("%*hs", "%*hs", 6, "ab"),
-        SPEC("%-*hs", "%*hs", 6, "ab"), SPEC("%.*hs", "%.*hs", 4, "abcdef"), SPEC("%*.*hs", "%*.*hs", 6, 4, "abc"),
-        SPEC("%.*ls", "%.*ls", 3, u"abc"), SPEC("%4ls", "%ls", u"\u20AC"), SPEC("%-4ls", "%ls", u"\u20AC"),
-        SPEC("%.3ls", "%ls", u"\u20ACx"), SPEC("%*ls", "%*ls", 4, u"ab"), SPEC("%-*ls", "%*ls", 4, u"ab"),
-        SPEC("%c", "%c", 'a'), SPEC("%3c", "%c", 'x'), SPEC("%-3c", "%c", 'y'), SPEC("%03c", "%c", 'z'),
-        SPEC("%5c", "%c", 'y'), SPEC("%hc", "%hc", 'p'), SPEC("%lc", "%lc", u'q'), SPEC("%wc", "%wc", u'r'),
+        SPEC("%s", "%s", NATIVE("abc")),
+        SPEC("%5s", "%s", NATIVE("abc")),
+        SPEC("%-5s", "%s", NATIVE("abc")),
+        SPEC("%-s", "%s", NATIVE("abc")),
+        SPEC("%.2s", "%s", NATIVE("abc")),
+        SPEC("%.0s", "%s", NATIVE("abc")),
+        SPEC("%5.1s", "%s", NATIVE("abc")),
+        SPEC("%10.2s", "%s", NATIVE("abc")),
+        SPEC("%*s", "%*s", 5, NATIVE("ab")),
+        SPEC("%*s", "%*s", -10, NATIVE("ab")),
+        SPEC("%.*s", "%.*s", 1, NATIVE("abc")),
+        SPEC("%05s", "%s", NATIVE("ab")),
+        SPEC("%-05s", "%s", NATIVE("ab")),
+        SPEC("%.3s", "%s", kNullNative),
+        SPEC("%8s", "%s", kNullNative),
+        SPEC("%S", "%S", OTHER("d")),
+        SPEC("%hs", "%hs", "a"),
+        SPEC("%ls", "%ls", u"b"),
+        SPEC("%ws", "%ws", u"c"),
+        SPEC("%.2hs", "%hs", "abc"),
+        SPEC("%.2ls", "%ls", u"cde"),
+        SPEC("%.0hs", "%hs", "abc"),
+        SPEC("%.0ls", "%ls", u"cde"),
+        SPEC("%5hs", "%hs", "ab"),
+        SPEC("%-5ls", "%ls", u"cd"),
+        SPEC("%05ls", "%ls", u"ef"),
+        SPEC("%4hs", "%hs", "ab"),
+        SPEC("%-4hs", "%hs", "ab"),
+        SPEC("%04hs", "%hs", "ab"),
+        SPEC("%.4hs", "%hs", "caf\xE9"),
+        SPEC("%4.1hs", "%hs", "\xC3\xA9"),
+        SPEC("%-3.2hs", "%hs", "\xE2\x82\xAC"),
+        SPEC("%*hs", "%*hs", 6, "ab"),
+        SPEC("%-*hs", "%*hs", 6, "ab"),
+        SPEC("%.*hs", "%.*hs", 4, "abcdef"),
+        SPEC("%*.*hs", "%*.*hs", 6, 4, "abc"),
+        SPEC("%.*ls", "%.*ls", 3, u"abc"),
+        SPEC("%4ls", "%ls", u"\u20AC"),
+        SPEC("%-4ls", "%ls", u"\u20AC"),
+        SPEC("%.3ls", "%ls", u"\u20ACx"),
+        SPEC("%*ls", "%*ls", 4, u"ab"),
+        SPEC("%-*ls", "%*ls", 4, u"ab"),
+        SPEC("%c", "%c", 'a'),
+        SPEC("%3c", "%c", 'x'),
+        SPEC("%-3c", "%c", 'y'),
+        SPEC("%03c", "%c", 'z'),
+        SPEC("%5c", "%c", 'y'),
+        SPEC("%hc", "%hc", 'p'),
+        SPEC("%lc", "%lc", u'q'),
+        SPEC("%wc", "%wc", u'r'),
         SPEC("%C", "%C", 's'),
         // Percent signs read nothing, unless a star comes before them.
-        SPEC_NO_ARGUMENT("%%", ""), SPEC_NO_ARGUMENT("%5%", ""), SPEC_NO_ARGUMENT("%-3%", ""),
+        SPEC_NO_ARGUMENT("%%", ""),
+        SPEC_NO_ARGUMENT("%5%", ""),
+        SPEC_NO_ARGUMENT("%-3%", ""),
         SPEC("%*%", "%*%", 5),
         // Refused by the formatter: the estimate stops there, or reads the
         // argument with the right type and goes on.
-        SPEC("%n", "%n", &s_count), SPEC("%y", "%y", 1), SPEC("%Z", "%Z", 1), SPEC("%k", "%k", 1),
+        SPEC("%n", "%n", &s_count),
+        SPEC("%y", "%y", 1),
+        SPEC("%Z", "%Z", 1),
+        SPEC("%k", "%k", 1),
         SPEC("%hq", "%hq", 1),
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -953,8 +1119,8 @@ TEST(GuFormat, EveryWalkReadsTheSameArguments)
             rows[i].call(r);
             EXPECT_TRUE(r.shortReached || r.refused) << where << ": the row's short form reads other arguments";
             if (r.refused) {
-                EXPECT_TRUE(r.counted == 0 || r.counted == int(1 + AgreementRun::kSentinel)) << where << ": "
-                                                                                          << r.counted;
+                EXPECT_TRUE(r.counted == 0 || r.counted == int(1 + AgreementRun::kSentinel))
+                    << where << ": " << r.counted;
             } else {
                 EXPECT_TRUE(r.reached) << where << " (formatter)";
                 EXPECT_EQ(r.counted, int(1 + AgreementRun::kSentinel)) << where << " (estimate)";

@@ -70,8 +70,8 @@ struct Row {
     const gu_option* longopts;
     Kind kind;
     bool posixlyCorrect;
-    std::vector<Step> steps; // the results in order, -1 last
-    int optind;              // final, as an index of the array (the vector's is one more)
+    std::vector<Step> steps;           // the results in order, -1 last
+    int optind;                        // final, as an index of the array (the vector's is one more)
     std::vector<std::u16string> order; // final arguments; empty: as given
     // '@' stands for the name a message begins with: "prog" in the vector
     // family, the first argument in the array family.
@@ -83,29 +83,63 @@ const std::vector<Row>& Rows()
 {
     static const std::vector<Row> rows = {
         // Permutation: non-options move behind the options, both in order.
-        {{u"x", u"-a", u"y", u"-b", u"B", u"z", u"-c"}, u"ab:c::", nullptr, Kind::Short, false,
-         {Opt('a'), Opt('b', u"B"), Opt('c'), End()}, 4, {u"-a", u"-b", u"B", u"-c", u"x", u"y", u"z"}, u""},
+        {{u"x", u"-a", u"y", u"-b", u"B", u"z", u"-c"},
+         u"ab:c::",
+         nullptr,
+         Kind::Short,
+         false,
+         {Opt('a'), Opt('b', u"B"), Opt('c'), End()},
+         4,
+         {u"-a", u"-b", u"B", u"-c", u"x", u"y", u"z"},
+         u""},
         // A lone dash and an empty element are non-options.
         {{u"-", u"-a", u""}, u"a", nullptr, Kind::Short, false, {Opt('a'), End()}, 1, {u"-a", u"-", u""}, u""},
         // "--" ends the options; the non-options gathered so far go behind it.
-        {{u"x", u"-a", u"--", u"-b", u"y"}, u"ab", nullptr, Kind::Short, false, {Opt('a'), End()}, 2,
-         {u"-a", u"--", u"x", u"-b", u"y"}, u""},
+        {{u"x", u"-a", u"--", u"-b", u"y"},
+         u"ab",
+         nullptr,
+         Kind::Short,
+         false,
+         {Opt('a'), End()},
+         2,
+         {u"-a", u"--", u"x", u"-b", u"y"},
+         u""},
         // Arguments: the rest of the element or the next one; optional only
         // in the same element; missing at the end.
-        {{u"-abX", u"-cY", u"-c", u"Z", u"-b"}, u"ab:c::", nullptr, Kind::Short, false,
-         {Opt('a'), Opt('b', u"X"), Opt('c', u"Y"), Opt('c'), Err('?', 'b'), End()}, 4,
-         {u"-abX", u"-cY", u"-c", u"-b", u"Z"}, u"@: option requires an argument -- 'b'\n"},
+        {{u"-abX", u"-cY", u"-c", u"Z", u"-b"},
+         u"ab:c::",
+         nullptr,
+         Kind::Short,
+         false,
+         {Opt('a'), Opt('b', u"X"), Opt('c', u"Y"), Opt('c'), Err('?', 'b'), End()},
+         4,
+         {u"-abX", u"-cY", u"-c", u"-b", u"Z"},
+         u"@: option requires an argument -- 'b'\n"},
         // ':' and ';' are never options, even where optstring holds them.
-        {{u"-x", u"-:", u"-;"}, u"a:;", nullptr, Kind::Short, false, {Err('?', 'x'), Err('?', ':'), Err('?', ';'), End()},
-         3, {}, u"@: invalid option -- 'x'\n@: invalid option -- ':'\n@: invalid option -- ';'\n"},
+        {{u"-x", u"-:", u"-;"},
+         u"a:;",
+         nullptr,
+         Kind::Short,
+         false,
+         {Err('?', 'x'), Err('?', ':'), Err('?', ';'), End()},
+         3,
+         {},
+         u"@: invalid option -- 'x'\n@: invalid option -- ':'\n@: invalid option -- ';'\n"},
         // A leading ':' silences the messages and reports a missing argument as ':'.
         {{u"-x", u"-b"}, u":ab:", nullptr, Kind::Short, false, {Err('?', 'x'), Err(':', 'b'), End()}, 2, {}, u""},
         {{u"-a", u"-b"}, u"+:ab:", nullptr, Kind::Short, false, {Opt('a'), Err(':', 'b'), End()}, 2, {}, u""},
         // '+': stop at the first non-option.
         {{u"-a", u"x", u"-a"}, u"+a", nullptr, Kind::Short, false, {Opt('a'), End()}, 1, {}, u""},
         // '-': non-options come back in order as 1; "--" still ends the options.
-        {{u"x", u"-a", u"y", u"--", u"-a"}, u"-a", nullptr, Kind::Short, false,
-         {Opt(1, u"x"), Opt('a'), Opt(1, u"y"), End()}, 4, {}, u""},
+        {{u"x", u"-a", u"y", u"--", u"-a"},
+         u"-a",
+         nullptr,
+         Kind::Short,
+         false,
+         {Opt(1, u"x"), Opt('a'), Opt(1, u"y"), End()},
+         4,
+         {},
+         u""},
         // POSIXLY_CORRECT stops at the first non-option, unless '-' asks for order.
         {{u"-a", u"x", u"-a"}, u"a", nullptr, Kind::Short, true, {Opt('a'), End()}, 1, {}, u""},
         {{u"x", u"-a"}, u"-a", nullptr, Kind::Short, true, {Opt(1, u"x"), Opt('a'), End()}, 2, {}, u""},
@@ -115,73 +149,182 @@ const std::vector<Row>& Rows()
         // Long options: exact names, abbreviations (also one shared by rows
         // meaning the same), an exact name that is a prefix of another,
         // '=' and next-element arguments, a flag.
-        {{u"--verb", u"--fi=F", u"--col", u"--bright", u"--brightn", u"X", u"--flag"}, u"", kOptions, Kind::Long,
+        {{u"--verb", u"--fi=F", u"--col", u"--bright", u"--brightn", u"X", u"--flag"},
+         u"",
+         kOptions,
+         Kind::Long,
          false,
-         {Long('v', 0), Long('f', 2, u"F"), Long('c', 3), Long('b', 6), Long('B', 7, u"X"), Long(0, 5), End()}, 7,
-         {}, u""},
+         {Long('v', 0), Long('f', 2, u"F"), Long('c', 3), Long('b', 6), Long('B', 7, u"X"), Long(0, 5), End()},
+         7,
+         {},
+         u""},
         // Ambiguous abbreviations are passed over; the scan goes on.
-        {{u"--ver", u"--ver=x", u"--b", u"-a"}, u"a", kOptions, Kind::Long, false,
-         {Err('?', 0), Err('?', 0), Err('?', 0), Opt('a'), End()}, 4, {},
+        {{u"--ver", u"--ver=x", u"--b", u"-a"},
+         u"a",
+         kOptions,
+         Kind::Long,
+         false,
+         {Err('?', 0), Err('?', 0), Err('?', 0), Opt('a'), End()},
+         4,
+         {},
          u"@: option '--ver' is ambiguous; possibilities: '--verbose' '--version'\n"
          u"@: option '--ver=x' is ambiguous; possibilities: '--verbose' '--version'\n"
          u"@: option '--b' is ambiguous; possibilities: '--bright' '--brightness'\n"},
         // has_arg 1: after '=' (empty too), the next element, missing at the end.
-        {{u"--file=", u"--file", u"X", u"--file"}, u"", kOptions, Kind::Long, false,
-         {Long('f', 2, u""), Long('f', 2, u"X"), Err('?', 'f'), End()}, 4, {},
+        {{u"--file=", u"--file", u"X", u"--file"},
+         u"",
+         kOptions,
+         Kind::Long,
+         false,
+         {Long('f', 2, u""), Long('f', 2, u"X"), Err('?', 'f'), End()},
+         4,
+         {},
          u"@: option '--file' requires an argument\n"},
         // has_arg 2: only after '='; the next element stays a non-option.
-        {{u"--color", u"red", u"--colour=blue"}, u"", kOptions, Kind::Long, false,
-         {Long('c', 3), Long('c', 4, u"blue"), End()}, 2, {u"--color", u"--colour=blue", u"red"}, u""},
+        {{u"--color", u"red", u"--colour=blue"},
+         u"",
+         kOptions,
+         Kind::Long,
+         false,
+         {Long('c', 3), Long('c', 4, u"blue"), End()},
+         2,
+         {u"--color", u"--colour=blue", u"red"},
+         u""},
         // has_arg 0 given an argument (gu_optopt is the row's val); unknown names.
-        {{u"--verbose=1", u"--nope=1"}, u"", kOptions, Kind::Long, false, {Err('?', 'v'), Err('?', 0), End()}, 2,
-         {}, u"@: option '--verbose' doesn't allow an argument\n@: unrecognized option '--nope=1'\n"},
-        {{u"--flag="}, u"", kOptions, Kind::Long, false, {Err('?', 7), End()}, 1, {},
+        {{u"--verbose=1", u"--nope=1"},
+         u"",
+         kOptions,
+         Kind::Long,
+         false,
+         {Err('?', 'v'), Err('?', 0), End()},
+         2,
+         {},
+         u"@: option '--verbose' doesn't allow an argument\n@: unrecognized option '--nope=1'\n"},
+        {{u"--flag="},
+         u"",
+         kOptions,
+         Kind::Long,
+         false,
+         {Err('?', 7), End()},
+         1,
+         {},
          u"@: option '--flag' doesn't allow an argument\n"},
         {{u"--nope", u"--file"}, u":", kOptions, Kind::Long, false, {Err('?', 0), Err(':', 'f'), End()}, 2, {}, u""},
-        {{u"--gr\u00fcn"}, u"", kOptions, Kind::Long, false, {Err('?', 0), End()}, 1, {},
+        {{u"--gr\u00fcn"},
+         u"",
+         kOptions,
+         Kind::Long,
+         false,
+         {Err('?', 0), End()},
+         1,
+         {},
          u"@: unrecognized option '--gr\u00fcn'\n"},
         // Long and short options among permuted non-options.
-        {{u"in", u"-a", u"--file", u"F", u"out", u"--verbose"}, u"ab:", kOptions, Kind::Long, false,
-         {Opt('a'), Long('f', 2, u"F"), Long('v', 0), End()}, 4, {u"-a", u"--file", u"F", u"--verbose", u"in", u"out"},
+        {{u"in", u"-a", u"--file", u"F", u"out", u"--verbose"},
+         u"ab:",
+         kOptions,
+         Kind::Long,
+         false,
+         {Opt('a'), Long('f', 2, u"F"), Long('v', 0), End()},
+         4,
+         {u"-a", u"--file", u"F", u"--verbose", u"in", u"out"},
          u""},
 
         // Long-only: a single dash starts a long option; a short option is
         // the fallback when no name matches.
-        {{u"-verbose", u"-a", u"-bX", u"-fi", u"F", u"-x", u"--version"}, u"ab:", kOptions, Kind::LongOnly, false,
-         {Long('v', 0), Opt('a'), Opt('b', u"X"), Long('f', 2, u"F"), Err('?', 0), Long('V', 1), End()}, 7, {},
+        {{u"-verbose", u"-a", u"-bX", u"-fi", u"F", u"-x", u"--version"},
+         u"ab:",
+         kOptions,
+         Kind::LongOnly,
+         false,
+         {Long('v', 0), Opt('a'), Opt('b', u"X"), Long('f', 2, u"F"), Err('?', 0), Long('V', 1), End()},
+         7,
+         {},
          u"@: unrecognized option '-x'\n"},
         // Long-only treats every second prefix match as ambiguous.
-        {{u"-colo", u"-verbose=1", u"-b"}, u"ab:", kOptions, Kind::LongOnly, false,
-         {Err('?', 0), Err('?', 'v'), Err('?', 'b'), End()}, 3, {},
+        {{u"-colo", u"-verbose=1", u"-b"},
+         u"ab:",
+         kOptions,
+         Kind::LongOnly,
+         false,
+         {Err('?', 0), Err('?', 'v'), Err('?', 'b'), End()},
+         3,
+         {},
          u"@: option '-colo' is ambiguous; possibilities: '--color' '--colour'\n"
          u"@: option '-verbose' doesn't allow an argument\n@: option requires an argument -- 'b'\n"},
 
         // "W;": -W followed by a name is that long option; an unknown name
         // comes back as 'W' with its text.
-        {{u"-W", u"verbose", u"-Wfile=F", u"-W", u"file", u"G", u"-Wnope", u"-a"}, u"W;a", kOptions, Kind::Long,
-         false, {Long('v', 0), Long('f', 2, u"F"), Long('f', 2, u"G"), Opt('W', u"nope"), Opt('a'), End()}, 8, {},
+        {{u"-W", u"verbose", u"-Wfile=F", u"-W", u"file", u"G", u"-Wnope", u"-a"},
+         u"W;a",
+         kOptions,
+         Kind::Long,
+         false,
+         {Long('v', 0), Long('f', 2, u"F"), Long('f', 2, u"G"), Opt('W', u"nope"), Opt('a'), End()},
+         8,
+         {},
          u""},
         // An ambiguous -W name does not swallow the element after it.
-        {{u"-Wver", u"-a", u"-Wverbose=1", u"-Wfile"}, u"W;a", kOptions, Kind::Long, false,
-         {Err('?', 0), Opt('a'), Err('?', 'v'), Err('?', 'f'), End()}, 4, {},
+        {{u"-Wver", u"-a", u"-Wverbose=1", u"-Wfile"},
+         u"W;a",
+         kOptions,
+         Kind::Long,
+         false,
+         {Err('?', 0), Opt('a'), Err('?', 'v'), Err('?', 'f'), End()},
+         4,
+         {},
          u"@: option '-W ver' is ambiguous\n@: option '-W verbose' doesn't allow an argument\n"
          u"@: option '-W file' requires an argument\n"},
-        {{u"-a", u"-W"}, u"W;a", kOptions, Kind::Long, false, {Opt('a'), Err('?', 'W'), End()}, 2, {},
+        {{u"-a", u"-W"},
+         u"W;a",
+         kOptions,
+         Kind::Long,
+         false,
+         {Opt('a'), Err('?', 'W'), End()},
+         2,
+         {},
          u"@: option requires an argument -- 'W'\n"},
 
         // The tool's scan: long options only, an empty optstring.
-        {{u"PATH", u"--nologo"}, u"", kToolOptions, Kind::Long, false, {Long('n', 1), End()}, 1,
-         {u"--nologo", u"PATH"}, u""},
-        {{u"-ab", u"--he"}, u"", kToolOptions, Kind::Long, false, {Err('?', 'a'), Err('?', 'b'), Long('h', 0), End()},
-         2, {}, u"@: invalid option -- 'a'\n@: invalid option -- 'b'\n"},
-        {{u"--he", u"--n", u"--x", u"-h", u"P"}, u"", kToolOptions, Kind::Long, false,
-         {Long('h', 0), Long('n', 1), Err('?', 0), Err('?', 'h'), End()}, 4, {},
+        {{u"PATH", u"--nologo"},
+         u"",
+         kToolOptions,
+         Kind::Long,
+         false,
+         {Long('n', 1), End()},
+         1,
+         {u"--nologo", u"PATH"},
+         u""},
+        {{u"-ab", u"--he"},
+         u"",
+         kToolOptions,
+         Kind::Long,
+         false,
+         {Err('?', 'a'), Err('?', 'b'), Long('h', 0), End()},
+         2,
+         {},
+         u"@: invalid option -- 'a'\n@: invalid option -- 'b'\n"},
+        {{u"--he", u"--n", u"--x", u"-h", u"P"},
+         u"",
+         kToolOptions,
+         Kind::Long,
+         false,
+         {Long('h', 0), Long('n', 1), Err('?', 0), Err('?', 'h'), End()},
+         4,
+         {},
          u"@: unrecognized option '--x'\n@: invalid option -- 'h'\n"},
         {{u"--", u"-x"}, u"", kToolOptions, Kind::Long, false, {End()}, 1, {}, u""},
-        {{u"-configfile", u"FILE"}, u"", kToolOptions, Kind::Long, false,
+        {{u"-configfile", u"FILE"},
+         u"",
+         kToolOptions,
+         Kind::Long,
+         false,
          {Err('?', 'c'), Err('?', 'o'), Err('?', 'n'), Err('?', 'f'), Err('?', 'i'), Err('?', 'g'), Err('?', 'f'),
           Err('?', 'i'), Err('?', 'l'), Err('?', 'e'), End()},
-         1, {}, u"", true},
+         1,
+         {},
+         u"",
+         true},
         {{u"PATH", u"--nologo"}, u"", kToolOptions, Kind::Long, true, {End()}, 0, {}, u""},
         {{}, u"", kToolOptions, Kind::Long, false, {End()}, 0, {}, u""},
     };
@@ -263,18 +406,19 @@ Outcome RunVector(const Row& row, size_t i)
     g_messages.clear();
     gu_optind = 0;
     gu_opterr = row.quiet ? 0 : 1;
-    Drive(row, &out,
-          [&](int* li) {
-              switch (row.kind) {
-              case Kind::Short:
-                  return gu_getopt(argc, argv.data(), row.optstring);
-              case Kind::Long:
-                  return gu_getopt_long(argc, argv.data(), row.optstring, row.longopts, li);
-              default:
-                  return gu_getopt_long_only(argc, argv.data(), row.optstring, row.longopts, li);
-              }
-          },
-          texts, lengths, i);
+    Drive(
+        row, &out,
+        [&](int* li) {
+            switch (row.kind) {
+            case Kind::Short:
+                return gu_getopt(argc, argv.data(), row.optstring);
+            case Kind::Long:
+                return gu_getopt_long(argc, argv.data(), row.optstring, row.longopts, li);
+            default:
+                return gu_getopt_long_only(argc, argv.data(), row.optstring, row.longopts, li);
+            }
+        },
+        texts, lengths, i);
     out.optind = gu_optind - 1;
     for (int k = 1; k < argc; ++k)
         out.order.push_back(argv[size_t(k)]);
@@ -299,18 +443,19 @@ Outcome RunArray(const Row& row, size_t i)
     g_messages.clear();
     gu_optind = 0;
     gu_opterr = row.quiet ? 0 : 1;
-    Drive(row, &out,
-          [&](int* li) {
-              switch (row.kind) {
-              case Kind::Short:
-                  return gustring_getopt(argc, &args, row.optstring);
-              case Kind::Long:
-                  return gustring_getopt_long(argc, &args, row.optstring, row.longopts, li);
-              default:
-                  return gustring_getopt_long_only(argc, &args, row.optstring, row.longopts, li);
-              }
-          },
-          texts, lengths, i);
+    Drive(
+        row, &out,
+        [&](int* li) {
+            switch (row.kind) {
+            case Kind::Short:
+                return gustring_getopt(argc, &args, row.optstring);
+            case Kind::Long:
+                return gustring_getopt_long(argc, &args, row.optstring, row.longopts, li);
+            default:
+                return gustring_getopt_long_only(argc, &args, row.optstring, row.longopts, li);
+            }
+        },
+        texts, lengths, i);
     out.optind = gu_optind;
     for (size_t k = 0; k < args.GetSize(); ++k) {
         out.order.push_back(std::u16string(args[k], size_t(args[k].GetLength())));
@@ -454,12 +599,9 @@ TEST(GuGetoptScan, LongValuesPassThrough)
         Kind kind;
         const char16_t* optarg; // null: none
     } forms[] = {
-        {{u"--bab"}, Kind::Long, nullptr},
-        {{u"--ba"}, Kind::Long, nullptr}, // abbreviated
-        {{u"--bab=x"}, Kind::Long, u"x"},
-        {{u"-bab"}, Kind::LongOnly, nullptr},
-        {{u"-ba=x"}, Kind::LongOnly, u"x"},
-        {{u"-W", u"bab"}, Kind::Long, nullptr},
+        {{u"--bab"}, Kind::Long, nullptr},  {{u"--ba"}, Kind::Long, nullptr}, // abbreviated
+        {{u"--bab=x"}, Kind::Long, u"x"},   {{u"-bab"}, Kind::LongOnly, nullptr},
+        {{u"-ba=x"}, Kind::LongOnly, u"x"}, {{u"-W", u"bab"}, Kind::Long, nullptr},
         {{u"-Wba=x"}, Kind::Long, u"x"},
     };
     const int vals[] = {-2, -1, 0, '?', ':'};

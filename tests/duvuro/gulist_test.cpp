@@ -72,11 +72,7 @@ TEST(GuTList, DefaultCompareIsUnsigned64)
         int expected;
     };
     const Row rows[] = {
-        {5, 7, -1},
-        {7, 5, 1},
-        {0x1234, 0x1234, 0},
-        {0x8000000000000010ull, 0x10, 1},
-        {0x10, 0xFFFFFFFFFFFFFFF0ull, -1},
+        {5, 7, -1}, {7, 5, 1}, {0x1234, 0x1234, 0}, {0x8000000000000010ull, 0x10, 1}, {0x10, 0xFFFFFFFFFFFFFFF0ull, -1},
         {0, 0, 0},
     };
     GuTList<void*, GuCRTAllocator> pointers;
@@ -104,7 +100,7 @@ TEST(GuTList, CompareFunctionReplacesDefault)
     for (int v : {1, -2, 3})
         list.AddTail(v);
     EXPECT_EQ(0, list.Compare(2, -2));
-    EXPECT_TRUE(list.Remove(2));  // finds -2
+    EXPECT_TRUE(list.Remove(2)); // finds -2
     EXPECT_EQ((std::vector<int>{1, 3}), Forward(list));
     EXPECT_GT(calls, 0);
 }
@@ -118,13 +114,10 @@ TEST(GuTList, RemoveTable)
         std::vector<int> after;
     };
     const Row rows[] = {
-        {{1, 2, 3}, 2, true, {1, 3}},
-        {{1, 2, 3}, 1, true, {2, 3}},
-        {{1, 2, 3}, 3, true, {1, 2}},
-        {{1, 2, 3}, 4, false, {1, 2, 3}},
-        {{1, 2, 1}, 1, true, {2, 1}},  // the first match only
-        {{7}, 7, true, {}},
-        {{}, 7, false, {}},
+        {{1, 2, 3}, 2, true, {1, 3}}, {{1, 2, 3}, 1, true, {2, 3}},
+        {{1, 2, 3}, 3, true, {1, 2}}, {{1, 2, 3}, 4, false, {1, 2, 3}},
+        {{1, 2, 1}, 1, true, {2, 1}}, // the first match only
+        {{7}, 7, true, {}},           {{}, 7, false, {}},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         {
@@ -174,18 +167,12 @@ TEST(GuTListIterator, SeekTable)
         IntList* list;
         int index;
         bool ok;
-        int current;   // value at the cursor after the call
-        int previous;  // 0 = none
+        int current;  // value at the cursor after the call
+        int previous; // 0 = none
     };
     const Row rows[] = {
-        {&three, -1, false, 10, 0},
-        {&three, 3, false, 10, 0},
-        {&three, 0, true, 10, 0},
-        {&three, 2, true, 30, 20},
-        {&one, 0, true, 5, 0},
-        {&one, 1, false, 5, 0},
-        {&empty, 0, false, 0, 0},
-        {nullptr, 0, false, 0, 0},
+        {&three, -1, false, 10, 0}, {&three, 3, false, 10, 0}, {&three, 0, true, 10, 0}, {&three, 2, true, 30, 20},
+        {&one, 0, true, 5, 0},      {&one, 1, false, 5, 0},    {&empty, 0, false, 0, 0}, {nullptr, 0, false, 0, 0},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         GuTListIterator<int, CountingAllocator> it(rows[i].list);
@@ -204,16 +191,13 @@ TEST(GuTListIterator, FindTable)
         IntList* list;
         int value;
         bool found;
-        int current;   // after Seek(1) and the Find
+        int current; // after Seek(1) and the Find
         int previous;
     };
     const Row rows[] = {
-        {&list, 30, true, 30, 20},
-        {&list, 10, true, 10, 0},
-        {&list, 20, true, 20, 10},  // the first of two
+        {&list, 30, true, 30, 20},  {&list, 10, true, 10, 0},   {&list, 20, true, 20, 10}, // the first of two
         {&list, 99, false, 20, 10}, // a miss leaves the cursor where Seek put it
-        {&empty, 10, false, 0, 0},
-        {nullptr, 10, false, 0, 0},
+        {&empty, 10, false, 0, 0},  {nullptr, 10, false, 0, 0},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         GuTListIterator<int, CountingAllocator> it(rows[i].list);
@@ -249,17 +233,15 @@ TEST(GuTListIterator, WalkFromHead)
 TEST(GuListTempl, InsertTable)
 {
     struct Row {
-        bool after;     // InsertAfter instead of InsertBefore
-        int position;   // index of the node given, -1 = null
+        bool after;   // InsertAfter instead of InsertBefore
+        int position; // index of the node given, -1 = null
         std::vector<int> expected;
     };
     const Row rows[] = {
-        {false, 0, {9, 1, 2, 3}},  // before the head: new head
-        {false, 2, {1, 2, 9, 3}},
-        {false, -1, {1, 2, 3, 9}}, // no position: appended
-        {true, 2, {1, 2, 3, 9}},   // after the tail: new tail
-        {true, 0, {1, 9, 2, 3}},
-        {true, -1, {1, 2, 3, 9}},
+        {false, 0, {9, 1, 2, 3}},                            // before the head: new head
+        {false, 2, {1, 2, 9, 3}}, {false, -1, {1, 2, 3, 9}}, // no position: appended
+        {true, 2, {1, 2, 3, 9}},                             // after the tail: new tail
+        {true, 0, {1, 9, 2, 3}},  {true, -1, {1, 2, 3, 9}},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         GuListTempl<int> list;

@@ -57,16 +57,11 @@ TEST_F(LoggerTest, LineEndRule)
         int storedLevel;
         bool timed;
     } rows[] = {
-        {0, u"abc", u"abc\n", 0, true},
-        {0, u"\nabc", u"\nabc", 0, true},
-        {0, u"a\nb", u"a\nb", 0, true},
-        {0, u"abc\n", u"abc\n", 0, true},
-        {6, u"bench", u"bench\n", 6, true},
-        {128, u"abc", u"abc", 0, false},
-        {129, u"warn", u"warn", 1, false},
-        {0, u"", u"", 0, true},
-        {7, u"x", u"x\n", 7, false},
-        {16, u"", u"", 16, false},
+        {0, u"abc", u"abc\n", 0, true},     {0, u"\nabc", u"\nabc", 0, true},
+        {0, u"a\nb", u"a\nb", 0, true},     {0, u"abc\n", u"abc\n", 0, true},
+        {6, u"bench", u"bench\n", 6, true}, {128, u"abc", u"abc", 0, false},
+        {129, u"warn", u"warn", 1, false},  {0, u"", u"", 0, true},
+        {7, u"x", u"x\n", 7, false},        {16, u"", u"", 16, false},
     };
     GuLogger logger;
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {

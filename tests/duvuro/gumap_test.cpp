@@ -49,17 +49,17 @@ TEST(GuTMapHasherTest, HashValues)
         uint64_t expected;
     };
     const Row rows[] = {
-        {"case", u"AB", 89, 37},        // 393 mod 89
-        {"case", u"ab", 89, 51},        // 585 mod 89
+        {"case", u"AB", 89, 37}, // 393 mod 89
+        {"case", u"ab", 89, 51}, // 585 mod 89
         {"case", u"", 89, 0},
-        {"nocase", u"AB", 89, 51},      // folded: 585 mod 89
+        {"nocase", u"AB", 89, 51}, // folded: 585 mod 89
         {"nocase", u"ab", 89, 51},
-        {"nocase", u"aB", 149, 138},    // 585 mod 149
+        {"nocase", u"aB", 149, 138}, // 585 mod 149
         {"nocase-ptr", u"Ab", 89, 51},
         {"nocase-ptr", nullptr, 89, 0},
         {"tstring", u"AB", 89, 51},
         {"tstring", u"aB", 1201, 585},
-        {"running", u"AB", 89, 37},     // 195 mod 89 = 17, (17 + 198) mod 89 = 37
+        {"running", u"AB", 89, 37}, // 195 mod 89 = 17, (17 + 198) mod 89 = 37
         {"running", u"", 89, 0},
         {"running", u"AB", 0, 0},
         {"nocase", u"\u00C4", 1000, 3 * 0xC4}, // only ASCII letters fold
@@ -95,9 +95,9 @@ TEST(GuTMapHasherTest, CaseBlindFoldAgreesWithComparison)
         bool equal;
     };
     const Row rows[] = {
-        {u"Name", u"NAME", true},   {u"z", u"Z", true},         {u"a_b", u"A_B", true},
-        {u"@", u"`", false},        {u"[", u"{", false},        {u"\u00C4", u"\u00E4", false},
-        {u"key", u"keys", false},   {u"", u"", true},
+        {u"Name", u"NAME", true}, {u"z", u"Z", true},  {u"a_b", u"A_B", true},
+        {u"@", u"`", false},      {u"[", u"{", false}, {u"\u00C4", u"\u00E4", false},
+        {u"key", u"keys", false}, {u"", u"", true},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         const Row& r = rows[i];

@@ -138,8 +138,8 @@ TEST(GuRuntimeClass, CastsAndKindTests)
     TestSibling sibling;
     TestPlain plain;
     GuObject* objects[] = {&base, &derived, &sibling, &plain};
-    const GuRuntimeClass* records[] = {&GuObject::GuClassGuObject, &GuDynObject::GuClassGuDynObject,
-                                       &TestBase::GuClassTestBase, &TestDerived::GuClassTestDerived,
+    const GuRuntimeClass* records[] = {&GuObject::GuClassGuObject,       &GuDynObject::GuClassGuDynObject,
+                                       &TestBase::GuClassTestBase,       &TestDerived::GuClassTestDerived,
                                        &TestSibling::GuClassTestSibling, nullptr};
     // expected[object][record]: whether the cast keeps the object.
     const bool expected[4][6] = {
@@ -222,27 +222,13 @@ TEST(GuRuntimeClass, LibraryRecords)
         const char* name;
         bool expected;
     } rows[] = {
-        {&file, "GuDynObject", true},
-        {&file, "GuFile", true},
-        {&file, "GuObject", true},
-        {&file, "GuDynobject", false},
-        {&file, "guDynObject", false},
-        {&file, "GUFILE", false},
-        {&file, "GuAsciiFile", false},
-        {&ascii, "GuDynObject", true},
-        {&ascii, "GuFile", true},
-        {&ascii, "GuAsciiFile", true},
-        {&ascii, "GuDYNObject", false},
-        {&ascii, "GuBinFile", false},
-        {&bin, "GuDynObject", true},
-        {&bin, "GuFile", true},
-        {&bin, "GuDynObjecT", false},
-        {&bin, "GuAsciiFile", false},
-        {&app, "GuApplication", true},
-        {&app, "GuObject", true},
-        {&app, "GuDynObject", false},
-        {&app, "guapplication", false},
-        {&app, "Guobject", false},
+        {&file, "GuDynObject", true},  {&file, "GuFile", true},        {&file, "GuObject", true},
+        {&file, "GuDynobject", false}, {&file, "guDynObject", false},  {&file, "GUFILE", false},
+        {&file, "GuAsciiFile", false}, {&ascii, "GuDynObject", true},  {&ascii, "GuFile", true},
+        {&ascii, "GuAsciiFile", true}, {&ascii, "GuDYNObject", false}, {&ascii, "GuBinFile", false},
+        {&bin, "GuDynObject", true},   {&bin, "GuFile", true},         {&bin, "GuDynObjecT", false},
+        {&bin, "GuAsciiFile", false},  {&app, "GuApplication", true},  {&app, "GuObject", true},
+        {&app, "GuDynObject", false},  {&app, "guapplication", false}, {&app, "Guobject", false},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
         EXPECT_EQ(rows[i].record->IsDerivedFrom(rows[i].name), rows[i].expected) << "row " << i;
@@ -366,8 +352,8 @@ TEST(GuDynObject, CreationFailuresGiveNoObject)
         nullptr,
         &GuObject::GuClassGuObject,
         &GuDynObject::GuClassGuDynObject,
-        &TestSibling::GuClassTestSibling,              // no creation function
-        &TestPlain::GuClassTestPlain,                  // not a GuDynObject
+        &TestSibling::GuClassTestSibling, // no creation function
+        &TestPlain::GuClassTestPlain,     // not a GuDynObject
         &TestThrowingConstructor::GuClassTestThrowingConstructor,
         &TestThrowingCreation::GuClassTestThrowingCreation,
         &TestRefusing::GuClassTestRefusing,

@@ -76,13 +76,10 @@ TEST(GuPageAllocator, PageFilling)
         std::vector<int> pages; // chain position of each carving's page
         uint64_t pageCount;
     } rows[] = {
-        {{20, 20, 20}, {0, 0, 1}, 2},
-        {{60, 1}, {0, 1}, 2},         // 60 + 4 fills a 64-byte page exactly
-        {{8, 61, 8}, {0, 1, 0}, 2},   // 61 + 4 gets its own page; the current page stays
-        {{61, 61}, {0, 1}, 2},
-        {{64, 1}, {0, 1}, 2},         // the first page made is the oversized one
-        {{56, 4, 1}, {0, 1, 1}, 2},
-        {{1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1}, 2},
+        {{20, 20, 20}, {0, 0, 1}, 2}, {{60, 1}, {0, 1}, 2}, // 60 + 4 fills a 64-byte page exactly
+        {{8, 61, 8}, {0, 1, 0}, 2},                         // 61 + 4 gets its own page; the current page stays
+        {{61, 61}, {0, 1}, 2},        {{64, 1}, {0, 1}, 2}, // the first page made is the oversized one
+        {{56, 4, 1}, {0, 1, 1}, 2},   {{1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1}, 2},
     };
     int i = 0;
     for (const Row& r : rows) {

@@ -14,9 +14,9 @@
 
 namespace os = duvuro::os;
 using filetest::SortedNames;
+using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::WriteFile;
-using ostest::ReadFile;
 
 namespace {
 
@@ -70,30 +70,30 @@ TEST(GuPathCanonicalize, Examples)
         {uR"(..)", true, u""},
         {uR"(\..)", true, uR"(\)"},
         {u"", true, uR"(\)"},
-        {uR"(C:\a\b\..)", true, uR"(C:\a)"},   // a final ".." leaves no separator
-        {uR"(C:\a\..)", true, uR"(C:\)"},       // back to a bare drive, which regains its root
+        {uR"(C:\a\b\..)", true, uR"(C:\a)"}, // a final ".." leaves no separator
+        {uR"(C:\a\..)", true, uR"(C:\)"},    // back to a bare drive, which regains its root
         {uR"(C:\..)", false, uR"(C:\)"},
         {uR"(C:\...)", false, uR"(C:\)"},
-        {uR"(\\\..)", false, uR"(\\\)"},        // ".." after two backslashes and a separator
+        {uR"(\\\..)", false, uR"(\\\)"}, // ".." after two backslashes and a separator
         {uR"(a..\b)", true, uR"(a..\b)"},
         {uR"(C:\a\.\.\b\)", true, uR"(C:\a\b\)"},
         // The rules read one character at a time, so a ".." need not be a
         // whole component and what follows it stays in its place.
-        {uR"(C:\a\b\..x)", true, uR"(C:\ax)"},  // x takes the place of the separator before b
-        {uR"(\..x)", true, uR"(\)"},            // a restart also passes the character after the dots
+        {uR"(C:\a\b\..x)", true, uR"(C:\ax)"}, // x takes the place of the separator before b
+        {uR"(\..x)", true, uR"(\)"},           // a restart also passes the character after the dots
         {uR"(\a\...\b)", true, uR"(\\b)"},
-        {uR"(a//b/..)", true, uR"(a/)"},        // runs are not collapsed: only the separator before b goes
+        {uR"(a//b/..)", true, uR"(a/)"}, // runs are not collapsed: only the separator before b goes
         {uR"(a//b/....)", true, uR"(\)"},
         {uR"(...\x)", true, uR"(.\x)"},
         {uR"(.....)", true, uR"(.)"},
-        {uR"(a\.)", true, uR"(a\.)"},          // a final "." has no separator to go with
-        {uR"(1:.\y)", true, uR"(1:y)"},        // a "." after any ':' goes with its separator
-        {uR"(1:\..)", false, uR"(1:\)"},      // any character and ':' are a drive root to ".."
+        {uR"(a\.)", true, uR"(a\.)"},    // a final "." has no separator to go with
+        {uR"(1:.\y)", true, uR"(1:y)"},  // a "." after any ':' goes with its separator
+        {uR"(1:\..)", false, uR"(1:\)"}, // any character and ':' are a drive root to ".."
         {uR"(::\..)", true, uR"(\)"},
         {uR"(a\b:\..)", true, uR"(a)"},
-        {uR"(\\..\x)", true, uR"(\\x)"},      // two separators at the start are a root
+        {uR"(\\..\x)", true, uR"(\\x)"}, // two separators at the start are a root
         {uR"(\/..\x)", true, uR"(\\x)"},
-        {uR"(\\srv:\..)", true, uR"(\)"},     // a name ending in ':' is no UNC server
+        {uR"(\\srv:\..)", true, uR"(\)"}, // a name ending in ':' is no UNC server
         {uR"(\\srv\share\..)", true, uR"(\\srv)"},
         {uR"(C:\a\..\..\b)", false, uR"(C:\)"},
     };
@@ -121,14 +121,10 @@ TEST(GuPathCanonicalize, JoinedKeepsRelativeTextsRelative)
         const GWCHAR* source;
         const GWCHAR* expected;
     } rows[] = {
-        {uR"(..\a)", uR"(..\a)"},
-        {uR"(..\..\a\b)", uR"(..\..\a\b)"},
-        {uR"(a\..\..\b)", uR"(..\b)"},
-        {uR"(a\..\b)", uR"(b)"},
-        {uR"(a\..)", uR"(.)"},
-        {uR"(.\a\.\b\)", uR"(a\b\)"},
-        {uR"(a//b)", uR"(a\b)"},
-        {uR"(C:\a\..\b)", uR"(C:\b)"},      // absolute texts keep the plain rule
+        {uR"(..\a)", uR"(..\a)"},      {uR"(..\..\a\b)", uR"(..\..\a\b)"},
+        {uR"(a\..\..\b)", uR"(..\b)"}, {uR"(a\..\b)", uR"(b)"},
+        {uR"(a\..)", uR"(.)"},         {uR"(.\a\.\b\)", uR"(a\b\)"},
+        {uR"(a//b)", uR"(a\b)"},       {uR"(C:\a\..\b)", uR"(C:\b)"}, // absolute texts keep the plain rule
         {uR"(\a\..\..\b)", uR"(\b)"},
     };
     int i = 0;
@@ -178,17 +174,17 @@ TEST(GuPathCombine, Joins)
     } rows[] = {
         {uR"(C:\a)", uR"(..\b)", uR"(C:\b)"},
         {uR"(C:/x/)", uR"(/y)", uR"(C:\x\y)"},
-        {uR"(C:/a)", u"", uR"(C:/a)"},          // the folder copied as it stands
+        {uR"(C:/a)", u"", uR"(C:/a)"}, // the folder copied as it stands
         {uR"(C:/a)", nullptr, uR"(C:/a)"},
-        {u"", u"b", u"b"},                     // the file alone, never an unfilled buffer
+        {u"", u"b", u"b"}, // the file alone, never an unfilled buffer
         {nullptr, uR"(x\.\y)", uR"(x\y)"},
         {nullptr, uR"(\x)", uR"(\x)"},
         {nullptr, u"", u""},
         {nullptr, nullptr, nullptr},
-        {uR"(..\logs)", u"x", uR"(..\logs\x)"},  // a relative folder stays relative
+        {uR"(..\logs)", u"x", uR"(..\logs\x)"}, // a relative folder stays relative
         {u"a", uR"(..\..\b)", uR"(..\b)"},
         {u"a", u"..", u"."},
-        {uR"(C:\)", u"..", nullptr},            // ".." above a drive root
+        {uR"(C:\)", u"..", nullptr}, // ".." above a drive root
         {uR"(\\srv\share)", u"f", uR"(\\srv\share\f)"},
     };
     int i = 0;
@@ -221,13 +217,10 @@ TEST(GuPathCombine, LengthLimit)
         const GWCHAR* file;
         bool ok;
     } rows[] = {
-        {255, u"abc", true},   // 255 + '\' + 3 = 259
-        {255, u"abcd", false}, // 260
-        {258, u"", true},
-        {259, u"", true},
-        {260, u"", false},      // a folder of 260 never fits
-        {259, u"x", false},
-        {260, nullptr, false},
+        {255, u"abc", true},                                             // 255 + '\' + 3 = 259
+        {255, u"abcd", false},                                           // 260
+        {258, u"", true},      {259, u"", true},      {260, u"", false}, // a folder of 260 never fits
+        {259, u"x", false},    {260, nullptr, false},
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -361,12 +354,8 @@ TEST(GuPathCut, RemoveLastComponent)
         bool ok;
         const GWCHAR* expected;
     } rows[] = {
-        {uR"(C:\a\b\)", true, uR"(C:\a\)"},
-        {uR"(C:\a\b)", true, uR"(C:\a\)"},
-        {uR"(C:\)", false, u"C:"},
-        {uR"(\b)", true, uR"(\)"},
-        {u"abc", false, u"abc"},
-        {u"", false, u""},
+        {uR"(C:\a\b\)", true, uR"(C:\a\)"}, {uR"(C:\a\b)", true, uR"(C:\a\)"}, {uR"(C:\)", false, u"C:"},
+        {uR"(\b)", true, uR"(\)"},          {u"abc", false, u"abc"},           {u"", false, u""},
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -417,15 +406,9 @@ TEST(GuPathFind, Extension)
         const GWCHAR* text;
         int offset; // -1: the start of the text (no extension)
     } rows[] = {
-        {uR"(dir.x\file)", -1},
-        {u"a b.c d", -1},   // " " resets the search
-        {u"x.tar.gz", 5},
-        {u"a:b.c", 3},      // ":" does not
-        {u".hidden", -1},
-        {uR"(d/.cfg)", 2},
-        {u"a b.c", 3},
-        {u"name", -1},
-        {u"", -1},
+        {uR"(dir.x\file)", -1}, {u"a b.c d", -1}, // " " resets the search
+        {u"x.tar.gz", 5},       {u"a:b.c", 3},    // ":" does not
+        {u".hidden", -1},       {uR"(d/.cfg)", 2}, {u"a b.c", 3}, {u"name", -1}, {u"", -1},
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -566,8 +549,7 @@ TEST(GuPathCommonPrefix, Lengths)
         EXPECT_EQ(GuPathCommonPrefixW(r.first, r.second, out.Data()), r.wide) << "row " << i;
         EXPECT_EQ(out.Text(), U(r.output)) << "row " << i;
         std::string a = r.first ? N(r.first) : "", b = r.second ? N(r.second) : "";
-        EXPECT_EQ(GuPathCommonPrefixA(r.first ? a.c_str() : nullptr, r.second ? b.c_str() : nullptr, nullptr),
-                  r.narrow)
+        EXPECT_EQ(GuPathCommonPrefixA(r.first ? a.c_str() : nullptr, r.second ? b.c_str() : nullptr, nullptr), r.narrow)
             << "row " << i;
         ++i;
     }
@@ -596,9 +578,9 @@ TEST(GuPathRelativePathTo, Examples)
         EXPECT_EQ(GuPathRelativePathToW(out.Data(), r.from, r.fromIsFolder, r.to, r.toIsFolder), r.ok) << "row " << i;
         EXPECT_EQ(out.Text(), U(r.expected)) << "row " << i;
         std::vector<char> narrow(GU_MAX_PATH, '#');
-        EXPECT_EQ(GuPathRelativePathToA(narrow.data(), N(r.from).c_str(), r.fromIsFolder, N(r.to).c_str(),
-                                        r.toIsFolder),
-                  r.ok)
+        EXPECT_EQ(
+            GuPathRelativePathToA(narrow.data(), N(r.from).c_str(), r.fromIsFolder, N(r.to).c_str(), r.toIsFolder),
+            r.ok)
             << "row " << i;
         EXPECT_EQ(std::string(narrow.data()), N(r.expected)) << "row " << i;
         ++i;
@@ -628,13 +610,13 @@ TEST(GuPathAbbreviateName, Examples)
     } rows[] = {
         {uR"(C:\dir1\dir2\dir3\file.txt)", 20, false, 20, uR"(C:\...\dir3\file.txt)"},
         {uR"(C:\dir1\dir2\dir3\file.txt)", 16, false, 15, uR"(C:\...\file.txt)"},
-        {uR"(C:\dir1\dir2\dir3\file.txt)", 14, false, 8, u"file.txt"},   // head and "\...\" do not fit
+        {uR"(C:\dir1\dir2\dir3\file.txt)", 14, false, 8, u"file.txt"}, // head and "\...\" do not fit
         {uR"(C:\dir1\dir2\dir3\file.txt)", 26, false, 0, uR"(C:\dir1\dir2\dir3\file.txt)"},
         {uR"(C:\dir1\verylongname.txt)", 8, true, 16, u"verylongname.txt"},
         {uR"(C:\dir1\verylongname.txt)", 8, false, 0, u""},
         {uR"(\\server\share\d1\d2\f.txt)", 25, false, 24, uR"(\\server\share\...\f.txt)"},
         {uR"(\\server\share\d1\d2\f.txt)", 23, false, 5, u"f.txt"},
-        {uR"(C:\a\b)", 0, false, 0, u""},   // no room at all: nothing is written before the text
+        {uR"(C:\a\b)", 0, false, 0, u""}, // no room at all: nothing is written before the text
         {uR"(C:\a\b)", 0, true, 1, u"b"},
     };
     int i = 0;
@@ -656,12 +638,9 @@ TEST(GuPathUnquoteSpaces, Quotes)
         const GWCHAR* text;
         const GWCHAR* expected;
     } rows[] = {
-        {u"\"a b\"", u"a b"},
-        {u"\"abc", u""},
-        {u"abc\"", u"abc\""},
-        {u"\"", u""},       // a lone quote opens and never closes
-        {u"\"\"", u""},
-        {u"a \"b\"", u"a \"b\""},
+        {u"\"a b\"", u"a b"}, {u"\"abc", u""},
+        {u"abc\"", u"abc\""}, {u"\"", u""}, // a lone quote opens and never closes
+        {u"\"\"", u""},       {u"a \"b\"", u"a \"b\""},
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -690,18 +669,12 @@ TEST(GuPathTests, DriveUncRelative)
         bool serverShare;
         bool relative;
     } rows[] = {
-        {uR"(C:\a)", true, false, false, false},
-        {u"C:file", true, false, false, false},
-        {u"1:x", false, false, false, true},
-        {uR"(\\s\h)", false, true, true, false},
-        {uR"(\/s\h)", false, false, true, false},
-        {uR"(//s/h)", false, true, true, false},
-        {uR"(\\s)", false, true, false, false},
-        {uR"(\\s\h\)", false, true, false, false},
-        {uR"(\\s\h\d)", false, true, false, false},
-        {uR"(\/s)", false, false, false, false},
-        {uR"(a\b)", false, false, false, true},
-        {u"", false, false, false, true},
+        {uR"(C:\a)", true, false, false, false},    {u"C:file", true, false, false, false},
+        {u"1:x", false, false, false, true},        {uR"(\\s\h)", false, true, true, false},
+        {uR"(\/s\h)", false, false, true, false},   {uR"(//s/h)", false, true, true, false},
+        {uR"(\\s)", false, true, false, false},     {uR"(\\s\h\)", false, true, false, false},
+        {uR"(\\s\h\d)", false, true, false, false}, {uR"(\/s)", false, false, false, false},
+        {uR"(a\b)", false, false, false, true},     {u"", false, false, false, true},
         {u"C", false, false, false, true},
     };
     int i = 0;
@@ -747,7 +720,7 @@ TEST(GuPathFileSystem, Existence)
         {tmp / u"sub\\\\", false, true},
         {tmp.Path() + u"/sub/", false, true},
         {tmp / u"none", false, false},
-        {RootOf(tmp.Path()), false, true},   // a root is a folder ('/' on POSIX)
+        {RootOf(tmp.Path()), false, true}, // a root is a folder ('/' on POSIX)
         {u"", false, false},
     };
     int i = 0;
@@ -772,10 +745,10 @@ TEST(GuPathFileSystem, WriteAccess)
         bool folderAccess;
         bool fileAccess;
     } rows[] = {
-        {tmp.Path(), true, true},                  // a folder path: the folder it lies in answers
+        {tmp.Path(), true, true}, // a folder path: the folder it lies in answers
         {tmp.Path() + u"\\", true, true},
         {tmp / u"f.txt", false, true},
-        {tmp / u"missing.txt", false, true},       // a missing file: its folder answers
+        {tmp / u"missing.txt", false, true}, // a missing file: its folder answers
         {tmp / u"nodir\\missing.txt", false, false},
         {tmp / u"nodir", false, true},
     };

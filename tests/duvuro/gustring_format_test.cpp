@@ -215,10 +215,8 @@ TEST(GuStringFormatNarrow, DecodedUpToTheTerminator)
         const char* argument;
         std::u16string expected;
     } rows[] = {
-        {"%s", "caf\xC3\xA9", u"caf\u00E9"},
-        {"%s", "caf\xE9", u"caf\u00E9"},
-        {"%s", "a\xE2\x82", u"a\u00E2\u0082"},
-        {"%s!", "\xF0\x9F\x98", u"\u00F0\u009F\u0098!"},
+        {"%s", "caf\xC3\xA9", u"caf\u00E9"},       {"%s", "caf\xE9", u"caf\u00E9"},
+        {"%s", "a\xE2\x82", u"a\u00E2\u0082"},     {"%s!", "\xF0\x9F\x98", u"\u00F0\u009F\u0098!"},
         {"[%.4s]", "caf\xC3\xA9", u"[caf\u00C3]"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {

@@ -57,8 +57,8 @@ TEST(GuStringGrowth, DecimalRule)
     struct Row {
         int n;
         int held;
-    } rows[] = {{1, 2},      {5, 6},       {9, 10},      {10, 20},   {99, 100},       {100, 200},
-                {123, 200},  {999, 1000},  {1000, 2000}, {1001, 2000}, {4096, 5000}, {123456, 200000}};
+    } rows[] = {{1, 2},     {5, 6},      {9, 10},      {10, 20},     {99, 100},    {100, 200},
+                {123, 200}, {999, 1000}, {1000, 2000}, {1001, 2000}, {4096, 5000}, {123456, 200000}};
     int i = 0;
     for (const Row& r : rows) {
         GuString s;
@@ -289,9 +289,9 @@ TEST(GuStringNarrow, Utf8Content)
         std::u16string text;
     } rows[] = {
         {"caf\xC3\xA9", 0, u"caf\u00e9"},
-        {"caf\xE9", 0, u""},       // not legal UTF-8 throughout
-        {"caf\xC3\xA9", 4, u""},   // cut inside a sequence
-        {"\xED\xA0\x80", 3, u""},  // an encoded surrogate
+        {"caf\xE9", 0, u""},      // not legal UTF-8 throughout
+        {"caf\xC3\xA9", 4, u""},  // cut inside a sequence
+        {"\xED\xA0\x80", 3, u""}, // an encoded surrogate
         {"", 0, u""},
         {"\xE2\x82\xAC", 3, u"\u20ac"},
     };
@@ -381,8 +381,18 @@ TEST(GuStringAppend, SelfAppend)
         {"s += s", [](GuString& s) { s += s; }, u"abcabc"},
         {"Append own text", [](GuString& s) { s.Append(static_cast<const GWCHAR*>(s)); }, u"abcabc"},
         {"Append own tail", [](GuString& s) { s.Append(static_cast<const GWCHAR*>(s) + 1, 2); }, u"abcbc"},
-        {"s += s twice", [](GuString& s) { s += s; s += s; }, u"abcabcabcabc"},
-        {"s = s", [](GuString& s) { GuString& same = s; s = same; }, u"abc"},
+        {"s += s twice",
+         [](GuString& s) {
+             s += s;
+             s += s;
+         },
+         u"abcabcabcabc"},
+        {"s = s",
+         [](GuString& s) {
+             GuString& same = s;
+             s = same;
+         },
+         u"abc"},
         {"s = own text", [](GuString& s) { s = static_cast<const GWCHAR*>(s); }, u"abc"},
     };
     int i = 0;
@@ -686,9 +696,9 @@ TEST(GuStringFormat, FloatColumns)
         {3.0f, 16, "              3."},
         {-12.25f, 16, "          -12.25"},
         {0.5f, 4, " 0.5"},
-        {0.125f, 4, "0.12"},      // a cut fraction stays fixed
+        {0.125f, 4, "0.12"}, // a cut fraction stays fixed
         {1234.5f, 5, "1234."},
-        {12345.5f, 4, "1.E4"},    // mended: the integer part does not fit
+        {12345.5f, 4, "1.E4"}, // mended: the integer part does not fit
         {-1234.5f, 4, "-1E3"},
         {1e-7f, 8, "   1.E-7"},
         {0.0f, 2, "0."},

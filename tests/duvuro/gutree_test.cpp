@@ -71,14 +71,14 @@ TEST_F(GuTTreeTest, InsertChildOrderAndReferences)
         items[i] = MakeItem(nodes[i]);
         EXPECT_EQ(2, nodes[i]->refs);
     }
-    EXPECT_TRUE(root->InsertChild(items[1]));            // 1
-    EXPECT_TRUE(root->InsertChild(items[3]));            // 1 3
-    EXPECT_TRUE(root->InsertChild(items[0], items[1]));  // before the first: front
-    EXPECT_TRUE(root->InsertChild(items[2], items[3]));  // 0 1 2 3
+    EXPECT_TRUE(root->InsertChild(items[1]));           // 1
+    EXPECT_TRUE(root->InsertChild(items[3]));           // 1 3
+    EXPECT_TRUE(root->InsertChild(items[0], items[1])); // before the first: front
+    EXPECT_TRUE(root->InsertChild(items[2], items[3])); // 0 1 2 3
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), Children(root));
     EXPECT_EQ(4u, root->GetChildCount());
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(3, nodes[i]->refs) << "node " << i;  // creator, item, link
+        EXPECT_EQ(3, nodes[i]->refs) << "node " << i; // creator, item, link
 
     // A child that already has a parent is not linked a second time.
     EXPECT_FALSE(root->InsertChild(items[2]));
@@ -93,7 +93,7 @@ TEST_F(GuTTreeTest, InsertChildOrderAndReferences)
 TEST_F(GuTTreeTest, DetachTable)
 {
     struct Row {
-        int detach;  // index of the child detached
+        int detach; // index of the child detached
         std::vector<int> left;
     };
     const Row rows[] = {
@@ -116,8 +116,8 @@ TEST_F(GuTTreeTest, DetachTable)
         EXPECT_EQ(nullptr, gone->GetParent()) << "row " << i;
         EXPECT_EQ(nullptr, gone->GetPrevSibling()) << "row " << i;
         EXPECT_EQ(nullptr, gone->GetNextSibling()) << "row " << i;
-        EXPECT_EQ(2, gone->GetNode()->refs) << "row " << i;  // the link's reference went
-        gone->Detach();  // no parent: nothing
+        EXPECT_EQ(2, gone->GetNode()->refs) << "row " << i; // the link's reference went
+        gone->Detach();                                     // no parent: nothing
         EXPECT_EQ(2, gone->GetNode()->refs) << "row " << i;
         delete gone;
         for (Node* n : nodes)
@@ -148,7 +148,7 @@ TEST_F(GuTTreeTest, DeleteItemHeldElsewhereLowersCountByTwo)
     tree.GetRoot()->InsertChild(item);
     ASSERT_EQ(3, held->refs);
     EXPECT_TRUE(tree.DeleteItem(item, true));
-    EXPECT_EQ(1, held->refs);  // link and item gone, the node alive
+    EXPECT_EQ(1, held->refs); // link and item gone, the node alive
     EXPECT_EQ(0, Node::s_destroyed);
     EXPECT_EQ(nullptr, tree.GetRoot()->GetFirstChild());
     EXPECT_FALSE(tree.DeleteItem(nullptr, true));
@@ -163,15 +163,14 @@ TEST_F(GuTTreeTest, DeleteTable)
     // test.
     struct Row {
         const char* what;
-        int destroyed;      // nodes ended by the operation
-        bool rootChildren;  // the root still has children
+        int destroyed;     // nodes ended by the operation
+        bool rootChildren; // the root still has children
     };
     const Row rows[] = {
-        {"DeleteItem a recursive", 3, true},   // a, a1, a11
-        {"DeleteItem a flat", 3, true},        // a1 still frees the a11 it owns
-        {"DeleteAllChildren root", 4, false},  // and b; the root node stays
-        {"DeleteItem root", 5, false},
-        {"tree destructor", 5, false},
+        {"DeleteItem a recursive", 3, true},  // a, a1, a11
+        {"DeleteItem a flat", 3, true},       // a1 still frees the a11 it owns
+        {"DeleteAllChildren root", 4, false}, // and b; the root node stays
+        {"DeleteItem root", 5, false},        {"tree destructor", 5, false},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         Node::s_destroyed = 0;
@@ -217,7 +216,7 @@ TEST_F(GuTTreeTest, DeleteTable)
         }
         // Whatever was left went with the tree.
         EXPECT_EQ(5, Node::s_destroyed) << what;
-        EXPECT_EQ(1, a2node->refs) << what;  // lowered by two: link and item
+        EXPECT_EQ(1, a2node->refs) << what; // lowered by two: link and item
         EXPECT_EQ(0, ItemAllocator::s_live) << what;
         a2node->Release();
     }
@@ -230,7 +229,7 @@ struct OwningNode {
     OwningNode()
     {
         item = new Item2;
-        item->SetNode(this);  // the self reference: count 2
+        item->SetNode(this); // the self reference: count 2
     }
     ~OwningNode()
     {
@@ -265,7 +264,7 @@ TEST_F(GuTTreeTest, ItemFreedByItsNodeIsFreedOnce)
             OwningNode* grandchild = new OwningNode;
             tree.GetRoot()->InsertChild(child->item);
             child->item->InsertChild(grandchild->item);
-            child->Release();  // the creators' references go: self and link remain
+            child->Release(); // the creators' references go: self and link remain
             grandchild->Release();
             ASSERT_EQ(2, child->refs) << "row " << i;
 
@@ -275,7 +274,7 @@ TEST_F(GuTTreeTest, ItemFreedByItsNodeIsFreedOnce)
             } else if (way == "DeleteAllChildren") {
                 tree.GetRoot()->DeleteAllChildren(true);
             } else if (way == "Detach") {
-                child->item->Detach();  // the node ends and frees its item
+                child->item->Detach(); // the node ends and frees its item
             }
             if (way != "tree destructor") {
                 EXPECT_EQ(2, OwningNode::s_destroyed) << "row " << i;

@@ -40,7 +40,7 @@ TEST_F(GuTStringTest, SharesTheStringHeaderLayout)
     EXPECT_EQ(static_cast<const void*>(h + 1), static_cast<const void*>(static_cast<const GWCHAR*>(s)));
     EXPECT_EQ(3, h->length);
     EXPECT_EQ(4, h->capacity);
-    EXPECT_EQ(8 + 4 * sizeof(GWCHAR), BlockAllocator::s_lastSize);  // no growth reserve
+    EXPECT_EQ(8 + 4 * sizeof(GWCHAR), BlockAllocator::s_lastSize); // no growth reserve
     EXPECT_EQ(sizeof(void*), sizeof(TString));
 
     TString empty;
@@ -51,7 +51,7 @@ TEST_F(GuTStringTest, SharesTheStringHeaderLayout)
 TEST_F(GuTStringTest, InitContentTable)
 {
     struct Row {
-        const GWCHAR* before;  // null: a string without a block
+        const GWCHAR* before; // null: a string without a block
         const GWCHAR* text;
         size_t len;
         std::u16string expected;
@@ -59,15 +59,11 @@ TEST_F(GuTStringTest, InitContentTable)
         bool newBlock;
     };
     const Row rows[] = {
-        {nullptr, u"abc", 2, u"ab", 3, true},
-        {nullptr, u"abc", 0, u"abc", 4, true},
-        {nullptr, u"", 0, u"", 0, false},       // stays on the empty record
-        {nullptr, nullptr, 0, u"", 0, false},
-        {u"hello", u"", 0, u"", 6, false},      // the block stays
-        {u"hello", u"hi", 0, u"hi", 6, false},
-        {u"hello", u"world", 0, u"world", 6, false},
-        {u"hi", u"hello", 0, u"hello", 6, true},
-        {u"hi", nullptr, 0, u"hi", 3, false},
+        {nullptr, u"abc", 2, u"ab", 3, true},    {nullptr, u"abc", 0, u"abc", 4, true},
+        {nullptr, u"", 0, u"", 0, false},                                           // stays on the empty record
+        {nullptr, nullptr, 0, u"", 0, false},    {u"hello", u"", 0, u"", 6, false}, // the block stays
+        {u"hello", u"hi", 0, u"hi", 6, false},   {u"hello", u"world", 0, u"world", 6, false},
+        {u"hi", u"hello", 0, u"hello", 6, true}, {u"hi", nullptr, 0, u"hi", 3, false},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         TString s;
@@ -101,15 +97,13 @@ TEST_F(GuTStringTest, AllocBufferTable)
         bool ok;
         int length;
         int capacity;
-        std::u16string text;  // up to the first terminator
+        std::u16string text; // up to the first terminator
     };
     // Each row starts from "hello" (capacity 6).
     const Row rows[] = {
-        {8, 1, true, 5, 9, u"hello"},
-        {8, 2, true, 8, 9, u"hello"},
-        {5, 2, true, 5, 6, u"hello"},
-        {8, 4, true, 8, 9, u""},  // content left to the caller
-        {0, 1, false, 0, 6, u""},  // emptied, block kept
+        {8, 1, true, 5, 9, u"hello"}, {8, 2, true, 8, 9, u"hello"},
+        {5, 2, true, 5, 6, u"hello"}, {8, 4, true, 8, 9, u""}, // content left to the caller
+        {0, 1, false, 0, 6, u""},                              // emptied, block kept
         {-3, 2, false, 0, 6, u""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -121,7 +115,7 @@ TEST_F(GuTStringTest, AllocBufferTable)
         if (rows[i].flags != 4 || !rows[i].ok) {
             EXPECT_EQ(rows[i].text, Text(s)) << "row " << i;
         }
-        EXPECT_EQ(1, BlockAllocator::s_live) << "row " << i;  // the old block went back
+        EXPECT_EQ(1, BlockAllocator::s_live) << "row " << i; // the old block went back
     }
 
     // On the empty record a size of 0 writes nothing.

@@ -26,7 +26,9 @@ bool NeverCalled(const GWCHAR*, const GWCHAR*) { return true; }
 // application is current and none is built again.
 void CheckOffValuesAndExit()
 {
-    { GuApplication app; }
+    {
+        GuApplication app;
+    }
     std::string failures;
     auto check = [&](bool ok, const char* what) {
         if (!ok)
@@ -67,9 +69,11 @@ void CheckOffValuesAndExit()
     GuObjectArrayTempl<GuString> words;
     check(GuVariableSplitValues(u"a;b", words) == 0, "SplitValues");
     check(GuVariableGetPathName(u"PATH", u"sh", false, wide, 16) == 0, "GetPathName");
-    check(!GuVariableTraversePathW(u"PATH", u"sh", false, [](const GWCHAR*, void*) { return true; }, nullptr),
+    check(!GuVariableTraversePathW(
+              u"PATH", u"sh", false, [](const GWCHAR*, void*) { return true; }, nullptr),
           "TraversePathW");
-    check(!GuVariableTraversePathA("PATH", "sh", false, [](const char*, void*) { return true; }, nullptr),
+    check(!GuVariableTraversePathA(
+              "PATH", "sh", false, [](const char*, void*) { return true; }, nullptr),
           "TraversePathA");
     check(!GuVariablePathAreSame(u"a", u"a"), "PathAreSame");
     check(GuVariablePathIsIncluded(u"a", u'\\', u"A") == 0, "PathIsIncluded");
@@ -92,8 +96,8 @@ TEST(GuVariablePlain, BooleanWords)
         const GWCHAR* value;
         int expected; // -1: the caller's default
     } rows[] = {
-        {u"TRUE", 1}, {u"Yes", 1}, {u"1", 1}, {u"true", 1}, {u"No", 0}, {u"0", 0}, {u"FALSE", 0},
-        {u"on", -1},  {u"", -1},   {u" 1", -1}, {u"1 ", -1}, {u"yess", -1}, {u"2", -1},
+        {u"TRUE", 1}, {u"Yes", 1}, {u"1", 1},   {u"true", 1}, {u"No", 0},    {u"0", 0},  {u"FALSE", 0},
+        {u"on", -1},  {u"", -1},   {u" 1", -1}, {u"1 ", -1},  {u"yess", -1}, {u"2", -1},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         ASSERT_TRUE(GuVariableSetValue(u"SWITCH", rows[i].value, 0)) << "row " << i;
@@ -148,8 +152,8 @@ TEST(GuVariableExpand, StringRooms)
         int result;
         const char* text; // null: the destination stays untouched
     } rows[] = {
-        {5, 5, "0123"},  {10, 10, "012345678"}, {11, 11, "0123456789"}, {64, 11, "0123456789"},
-        {1, 1, ""},      {0, 0, nullptr},       {-3, 0, nullptr},
+        {5, 5, "0123"}, {10, 10, "012345678"}, {11, 11, "0123456789"}, {64, 11, "0123456789"},
+        {1, 1, ""},     {0, 0, nullptr},       {-3, 0, nullptr},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         GWCHAR buffer[66];
@@ -208,11 +212,11 @@ TEST(GuVariableExpand, Paths)
     } rows[] = {
         {u"C:/a/%SUB%/../b", 64, 7, "C:\\a\\b"},
         {u"C:/a//$SUB", 64, 7, "C:\\a\\x"},
-        {u"C:\\a\\bcd", 5, 5, "C:\\a"},      // cut, then canonical
-        {u"C:", 3, 3, "C:"},                 // 'C:\' does not fit: cut again, never past the room
+        {u"C:\\a\\bcd", 5, 5, "C:\\a"}, // cut, then canonical
+        {u"C:", 3, 3, "C:"},            // 'C:\' does not fit: cut again, never past the room
         {u"C:", 4, 4, "C:\\"},
         {u"", 8, 1, ""},
-        {u"C:\\..", 16, 0, ""},              // no canonical form
+        {u"C:\\..", 16, 0, ""}, // no canonical form
         {u"C:\\a", 1, 0, ""},
         {u"../logs/%SUB%", 64, 10, "..\\logs\\x"}, // a relative path stays relative
         {u"a/../../b", 64, 5, "..\\b"},

@@ -26,15 +26,11 @@ TEST(GuVariableList, PathIsIncluded)
         const GWCHAR* path;
         int expected;
     } rows[] = {
-        {u"b;c", u"a\\b\\c", 2},
-        {u"a;b", u"a\\b", 1},
-        {u"b;d", u"a\\b\\c", -1},
-        {u"B;C", u"a/b/c", 2},          // case-blind; separators normalised first
-        {u"a;c", u"a\\b\\a\\c", 2},     // the second occurrence of a matches
-        {u"a;b;c", u"a\\b", -1},        // the path is shorter than the list
-        {u"c", u"a\\b\\c", 2},
-        {u"x", u"a\\b\\c", -1},
-        {nullptr, u"a\\b", -1},         // no entry at all
+        {u"b;c", u"a\\b\\c", 2},    {u"a;b", u"a\\b", 1},   {u"b;d", u"a\\b\\c", -1},
+        {u"B;C", u"a/b/c", 2},      // case-blind; separators normalised first
+        {u"a;c", u"a\\b\\a\\c", 2}, // the second occurrence of a matches
+        {u"a;b;c", u"a\\b", -1},    // the path is shorter than the list
+        {u"c", u"a\\b\\c", 2},      {u"x", u"a\\b\\c", -1}, {nullptr, u"a\\b", -1}, // no entry at all
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         GuVariableSetValue(u"L", rows[i].list, 0);
@@ -93,12 +89,10 @@ TEST(GuVariableList, MergeValue)
         const GWCHAR* values;
         const char* stored;
     } rows[] = {
-        {u"a;b", u"b,c", "a;b;c"},
-        {u"a;b;c", u"b", "a;b;c"},   // nothing new: unchanged
-        {u"a;B", u"b,C", "a;B;C"},   // compared case-blind
-        {u"a", u"b,b", "a;b;b"},     // repeats among the new entries are all kept
-        {u"a;", u"c", "a;c"},
-        {nullptr, u"x,y", "x;y"},
+        {u"a;b", u"b,c", "a;b;c"}, {u"a;b;c", u"b", "a;b;c"}, // nothing new: unchanged
+        {u"a;B", u"b,C", "a;B;C"},                            // compared case-blind
+        {u"a", u"b,b", "a;b;b"},                              // repeats among the new entries are all kept
+        {u"a;", u"c", "a;c"},      {nullptr, u"x,y", "x;y"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         GuVariableSetValue(u"M", nullptr, 0);
@@ -257,7 +251,7 @@ TEST(GuVariableList, PathsAreSame)
         {u"\\\\srv\\share\\f", u"C:\\srv\\share\\f", false},
         {u"", u"", true},
         {u"rel\\x\\", u"rel\\x", true}, // both relative: against the current folder
-        {u"C:\\..", u"C:\\", false},      // no canonical form
+        {u"C:\\..", u"C:\\", false},    // no canonical form
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
         EXPECT_EQ(GuVariablePathAreSame(rows[i].a, rows[i].b), rows[i].same) << "row " << i;

@@ -49,20 +49,20 @@ TEST(GuVariableManagerExpansion, ReferenceForms)
         {u"%HOME%", "C:\\h"},
         {u"${HOME}", "C:\\h"},
         {u"$HOME", "C:\\h"},
-        {u"%home%", "C:\\h"},                   // names are case-blind
-        {u"$HOME.x", "C:\\h.x"},                // the name ends at the point
+        {u"%home%", "C:\\h"},    // names are case-blind
+        {u"$HOME.x", "C:\\h.x"}, // the name ends at the point
         {u"a$HOME$HOME", "aC:\\hC:\\h"},
         {u"%HOME%%HOME%", "C:\\hC:\\h"},
-        {u"$HOMEX", "$HOMEX"},                  // the longest name run, unknown
-        {u"a%%b", "a%%b"},                      // empty name
+        {u"$HOMEX", "$HOMEX"}, // the longest name run, unknown
+        {u"a%%b", "a%%b"},     // empty name
         {u"$ x", "$ x"},
         {u"$", "$"},
         {u"${}", "${}"},
         {u"%DUVURO_T_UNKNOWN%", "%DUVURO_T_UNKNOWN%"},
         {u"${DUVURO_T_UNKNOWN}", "${DUVURO_T_UNKNOWN}"},
         {u"$DUVURO_T_UNKNOWN/x", "$DUVURO_T_UNKNOWN/x"},
-        {u"%EMPTY_V%", "%EMPTY_V%"},            // an empty variable reads as absent
-        {u"50% of $HOME", "50% of $HOME"},      // unclosed: the rest as written
+        {u"%EMPTY_V%", "%EMPTY_V%"},       // an empty variable reads as absent
+        {u"50% of $HOME", "50% of $HOME"}, // unclosed: the rest as written
         {u"${HOME", "${HOME"},
         {u"$HOME;${HOME", "C:\\h;${HOME"},
         {u"", ""},
@@ -118,11 +118,11 @@ TEST(GuVariableManagerExpansion, SelfReferenceOnAssignment)
         {u"A", u"${P};C:\\bin", "A;C:\\bin"},
         {u"A", u"%P%;x", "A;x"},
         {u"A", u"$P;x", "A;x"},
-        {nullptr, u"$P;;x", "x"},            // each separator after nothing is dropped
-        {nullptr, u"x;$P;y", "x;y"},         // the separator right after the empty value goes
-        {nullptr, u"${P},x", ",x"},          // other separators stay
-        {u"A", u"${p};x", "A;x"},            // not a self-reference: looked up case-blind
-        {nullptr, u"${p};x", "${p};x"},      // ... and empty, so as written
+        {nullptr, u"$P;;x", "x"},              // each separator after nothing is dropped
+        {nullptr, u"x;$P;y", "x;y"},           // the separator right after the empty value goes
+        {nullptr, u"${P},x", ",x"},            // other separators stay
+        {u"A", u"${p};x", "A;x"},              // not a self-reference: looked up case-blind
+        {nullptr, u"${p};x", "${p};x"},        // ... and empty, so as written
         {u"A", u"${PAT};${PX};${P}", "t;x;A"}, // a prefix and a longer name are other variables
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -436,8 +436,8 @@ struct TimeTexts {
 TimeTexts ExpectedTimeTexts(const duvuro::os::LocalTime& t)
 {
     static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    static const char* const months[] = {"January", "February", "March", "April", "May", "June",
-                                         "July", "August", "September", "October", "November", "December"};
+    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
     auto two = [](int v) {
         char b[16];
         std::snprintf(b, sizeof b, "%02d", v);
@@ -469,8 +469,8 @@ TEST(GuVariableManagerComputed, TimeVariablesFollowTheClock)
     bool matched = false;
     for (const duvuro::os::LocalTime* t : {&before, &after}) {
         const TimeTexts e = ExpectedTimeTexts(*t);
-        matched = matched || (timeText == e.timeText && dateText == e.dateText && timeStr == e.timeStr &&
-                              dateStr == e.dateStr);
+        matched = matched ||
+                  (timeText == e.timeText && dateText == e.dateText && timeStr == e.timeStr && dateStr == e.dateStr);
     }
     EXPECT_TRUE(matched) << timeText << " " << dateText << " " << timeStr << " " << dateStr;
     // The computed text becomes the stored value as well.

@@ -27,7 +27,6 @@ struct OptionRow {
     Outcome outcome;
 };
 
-
 std::string ClosingLine(const qtest::fs::path& log)
 {
     return "Collected information are available in " + qtest::LibraryForm(log) + "\n";
@@ -205,7 +204,8 @@ TEST(LogFolder, CurrentFolderNamedInBytesThatAreNotUtf8)
     GTEST_SKIP() << "Windows names are UTF-16";
 #else
     Sandbox box;
-    const qtest::fs::path folder = box.root() / "a\xE9" "b";
+    const qtest::fs::path folder = box.root() / "a\xE9"
+                                                "b";
     qtest::fs::create_directory(folder);
     const RunResult r = box.RunIn(folder, {"PATH"});
     SCOPED_TRACE("console:\n" + r.console);
@@ -213,8 +213,9 @@ TEST(LogFolder, CurrentFolderNamedInBytesThatAreNotUtf8)
     ASSERT_TRUE(r.hasLog);
     EXPECT_FALSE(qtest::fs::exists(box.desktop() / "quorvane.log"));
     EXPECT_EQ(r.log.compare(0, qtest::ReportHead().size(), qtest::ReportHead()), 0);
-    const std::string closing =
-        "Collected information are available in " + qtest::LibraryForm(box.root()) + "\\a\xEF\xBF\xBD" "b\\quorvane.log\n";
+    const std::string closing = "Collected information are available in " + qtest::LibraryForm(box.root()) +
+                                "\\a\xEF\xBF\xBD"
+                                "b\\quorvane.log\n";
     EXPECT_TRUE(EndsWith(r.console, closing));
     EXPECT_TRUE(EndsWith(r.log, closing));
 #endif

@@ -116,9 +116,7 @@ const DebugRow kDebugRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, DebugSwitch, testing::ValuesIn(kDebugRows),
-                         [](const testing::TestParamInfo<DebugRow>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<DebugRow>& info) { return std::string(info.param.name); });
 
 TEST(LogFileCreation, ANewFileReplacesTheOldAndAFailureKeepsIt)
 {
@@ -143,8 +141,8 @@ TEST(LogFileCreation, ANewFileReplacesTheOldAndAFailureKeepsIt)
     logger->SetCallback(nullptr, nullptr, 1);
     output.CreateLogFile(LibraryPath(box.work() / "last.log"));
     EXPECT_FALSE(fs::exists(impossible));
-    EXPECT_EQ(qtest::ReadBytes(second), "two\n*** error: failed to create " +
-                                            std::string(impossible.string()) + " file\nthree\n");
+    EXPECT_EQ(qtest::ReadBytes(second),
+              "two\n*** error: failed to create " + std::string(impossible.string()) + " file\nthree\n");
 }
 
 // What has been logged is in the file while it is still open; appending

@@ -37,7 +37,7 @@ TEST(ExportTable, ListReadFromTheHeaders)
         EXPECT_NE(listed.find(std::string("|") + name + "|"), std::string::npos) << name;
     EXPECT_EQ(listed.find("operator"), std::string::npos);
     EXPECT_EQ(listed.find("|SelectConfigurationPath|"), std::string::npos); // in a namespace
-    EXPECT_EQ(listed.find("|g_VerboseModuleDuvUro|"), std::string::npos);  // C++ data
+    EXPECT_EQ(listed.find("|g_VerboseModuleDuvUro|"), std::string::npos);   // C++ data
 }
 
 #ifdef _WIN32

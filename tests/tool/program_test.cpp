@@ -308,8 +308,7 @@ TEST(Runner, ArgumentsAreQuotedUnlessTheyBeginWithAQuote)
     Sandbox box;
 #ifdef _WIN32
     // cmd shows each argument as it came, quotes included.
-    const qtest::fs::path script =
-        box.PlaceScript("@echo off\r\necho [%1]\r\necho [%2]\r\necho [%3]\r\necho [%4]\r\n");
+    const qtest::fs::path script = box.PlaceScript("@echo off\r\necho [%1]\r\necho [%2]\r\necho [%3]\r\necho [%4]\r\n");
     const std::string expected = "[\"plain\"]\r\n[\"with space\"]\r\n[\"pre-quoted\"]\r\n[tail]\r\n";
 #else
     // The shell gets the words the command line splits into.

@@ -74,8 +74,7 @@ public:
     // 30 seconds), then stops it as asked and gives what it left; a request
     // that cannot be delivered ends the run at once (stopDelivered false).
     // Windows: a run to interrupt is started in a process group of its own.
-    RunResult RunAndStop(const std::vector<std::string>& args, const std::string& logText,
-                         duvuro::os::StopRequest how);
+    RunResult RunAndStop(const std::vector<std::string>& args, const std::string& logText, duvuro::os::StopRequest how);
 
     const fs::path& root() const { return root_; }
     const fs::path& bin() const { return bin_; }

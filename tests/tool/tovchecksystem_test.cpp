@@ -108,14 +108,31 @@ TEST(ShippedScript, SectionsInOrderAndTheSummary)
 {
 #ifdef _WIN32
     const std::vector<std::string> expected = {
-        "System check",          "Operating system", "Hardware",         "Memory",
-        "Disks",                 "System information", "Network configuration", "Environment",
-        "Running services",      "Running processes", "Summary",         "End of system check",
+        "System check",
+        "Operating system",
+        "Hardware",
+        "Memory",
+        "Disks",
+        "System information",
+        "Network configuration",
+        "Environment",
+        "Running services",
+        "Running processes",
+        "Summary",
+        "End of system check",
     };
 #else
     const std::vector<std::string> expected = {
-        "System check", "Operating system",  "Hardware",          "Memory",  "Disks",
-        "Network configuration", "Environment", "Running services", "Running processes", "Summary",
+        "System check",
+        "Operating system",
+        "Hardware",
+        "Memory",
+        "Disks",
+        "Network configuration",
+        "Environment",
+        "Running services",
+        "Running processes",
+        "Summary",
         "End of system check",
     };
 #endif
@@ -228,13 +245,19 @@ const EnvRow kEnvRows[] = {
     {"quorvane_api_key", "s3cret-lower", {"quorvane_api_key=********"}, "s3cret-lower"},
     {"QUORVANE_MY_PATH", "not-a-secret", {"QUORVANE_MY_PATH=not-a-secret"}, nullptr},
     {"OLDPWD", "/some/folder", {"OLDPWD=/some/folder"}, nullptr},
-    {"HTTPS_PROXY", "http://bob:s3cret-proxy@proxy:3128", {"HTTPS_PROXY=http://bob:********@proxy:3128"},
+    {"HTTPS_PROXY",
+     "http://bob:s3cret-proxy@proxy:3128",
+     {"HTTPS_PROXY=http://bob:********@proxy:3128"},
      "s3cret-proxy"},
     {"DATABASE_URL", "postgres://u:s3cret-url@db/x", {"DATABASE_URL=postgres://u:********@db/x"}, "s3cret-url"},
     {"QUORVANE_PLAIN_URL", "http://host:8080/x@y", {"QUORVANE_PLAIN_URL=http://host:8080/x@y"}, nullptr},
-    {"QUORVANE_TWO_URLS", "a=http://u:p1x@h,b=ftp://v:p2x@k/x", {"QUORVANE_TWO_URLS=a=http://u:********@h,b=ftp://v:********@k/x"},
+    {"QUORVANE_TWO_URLS",
+     "a=http://u:p1x@h,b=ftp://v:p2x@k/x",
+     {"QUORVANE_TWO_URLS=a=http://u:********@h,b=ftp://v:********@k/x"},
      "p1x"},
-    {"QUORVANE_LINES", "line1\nQUORVANE_FAKE=line2", {"QUORVANE_LINES=line1", "    | QUORVANE_FAKE=line2"},
+    {"QUORVANE_LINES",
+     "line1\nQUORVANE_FAKE=line2",
+     {"QUORVANE_LINES=line1", "    | QUORVANE_FAKE=line2"},
      "\nQUORVANE_FAKE=line2"},
 };
 

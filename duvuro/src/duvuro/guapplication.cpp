@@ -191,9 +191,8 @@ void GuApplication::ReleaseManagers()
 
 // ---- the process-wide application and arguments ------------------------------------------------
 
-GuApplication* GuApplication::CreateApplication(const GWCHAR* name, const GWCHAR* version,
-                                                const GWCHAR* organization, const GWCHAR* configPath, int argc,
-                                                char** argv, unsigned char wide)
+GuApplication* GuApplication::CreateApplication(const GWCHAR* name, const GWCHAR* version, const GWCHAR* organization,
+                                                const GWCHAR* configPath, int argc, char** argv, unsigned char wide)
 {
     GuApplication* app = new GuApplication(argc, argv, wide);
     if (!app)

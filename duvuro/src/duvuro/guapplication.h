@@ -179,8 +179,7 @@ namespace detail {
 // The configuration path OnInitialize uses: the element after the first
 // "-configfile" of args, trimmed and with its variables expanded as a path,
 // unless it is missing, begins with '-' or cannot be expanded; then given.
-DUVURO_API GuString SelectConfigurationPath(const GuTemplateArray<GuString, GuCRTAllocator>& args,
-                                            const GWCHAR* given);
+DUVURO_API GuString SelectConfigurationPath(const GuTemplateArray<GuString, GuCRTAllocator>& args, const GWCHAR* given);
 
 } // namespace detail
 } // namespace duvuro

@@ -82,10 +82,7 @@ protected:
 
 private:
     // The file was opened for buffered reading and holds its buffer.
-    bool IsBufferedReading() const
-    {
-        return m_bBufferedOpen && m_eActionType == GuFileActionRead && IsHandleOpen();
-    }
+    bool IsBufferedReading() const { return m_bBufferedOpen && m_eActionType == GuFileActionRead && IsHandleOpen(); }
     // Moves the position past the line end at it and counts the line.
     void ConsumeLineEnd();
     // Unbuffered: reads bytes up to the next LF (consumed, not stored), the

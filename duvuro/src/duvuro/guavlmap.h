@@ -367,8 +367,7 @@ private:
         return e;
     }
 
-    static void Remove(TreeNode*& slot, uint64_t hash, const K& key, const GWCHAR* text, Entry*& removed,
-                       bool& shrank)
+    static void Remove(TreeNode*& slot, uint64_t hash, const K& key, const GWCHAR* text, Entry*& removed, bool& shrank)
     {
         if (!slot) {
             shrank = false;

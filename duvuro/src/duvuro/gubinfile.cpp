@@ -17,11 +17,7 @@ const uint64_t kRecordGrowth = 50;
 
 // Item sizes by bin type: byte, 32-bit integer, 32-bit float, 64-bit integer.
 const uint32_t kItemSizes[5][4] = {
-    {1, 0, 0, 0},
-    {1, 4, 4, 8},
-    {1, 4, 4, 8},
-    {1, 8, 8, 8},
-    {1, 0, 0, 0},
+    {1, 0, 0, 0}, {1, 4, 4, 8}, {1, 4, 4, 8}, {1, 8, 8, 8}, {1, 0, 0, 0},
 };
 
 void ReverseBytes(char* p, size_t n) { std::reverse(p, p + n); }
@@ -237,17 +233,17 @@ uint64_t GuBinFile::Read(unsigned long long* data, uint64_t count)
     return ReadBinary(reinterpret_cast<char*>(data), count, TYP_INT64);
 }
 
-uint64_t GuBinFile::Read(int* data, uint64_t count) { return ReadBinary(reinterpret_cast<char*>(data), count, TYP_INT32); }
+uint64_t GuBinFile::Read(int* data, uint64_t count)
+{
+    return ReadBinary(reinterpret_cast<char*>(data), count, TYP_INT32);
+}
 
 uint64_t GuBinFile::Read(unsigned int* data, uint64_t count)
 {
     return ReadBinary(reinterpret_cast<char*>(data), count, TYP_INT32);
 }
 
-uint64_t GuBinFile::Write(const char* data, uint64_t count)
-{
-    return WriteItems(data, count, m_nItemSizes[TYP_CHAR]);
-}
+uint64_t GuBinFile::Write(const char* data, uint64_t count) { return WriteItems(data, count, m_nItemSizes[TYP_CHAR]); }
 
 uint64_t GuBinFile::Write(const unsigned char* data, uint64_t count)
 {

@@ -14,11 +14,11 @@ class DUVURO_API GuBinFile : public GuFile {
 
 public:
     enum GuFileBinType : int32_t {
-        GuBinTypeBytes = 0,        // bytes only
-        GuBinTypeNative = 1,       // little-endian items
-        GuBinTypeBigEndian = 2,    // big-endian items
-        GuBinTypeBigEndian64 = 3,  // big-endian 64-bit words: 32-bit numbers widened
-        GuBinTypeBytesOnly = 4     // bytes only
+        GuBinTypeBytes = 0,       // bytes only
+        GuBinTypeNative = 1,      // little-endian items
+        GuBinTypeBigEndian = 2,   // big-endian items
+        GuBinTypeBigEndian64 = 3, // big-endian 64-bit words: 32-bit numbers widened
+        GuBinTypeBytesOnly = 4    // bytes only
     };
     // Indexes of the item sizes.
     static constexpr unsigned TYP_CHAR = 0;

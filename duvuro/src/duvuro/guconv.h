@@ -243,9 +243,9 @@ enum : int {
     GuTextUTF16 = 0x08,
     GuTextUTF32 = 0x10,
     GuTextBom = 0x20,
-    GuTextZeroUnit = 0x40,       // a zero 16-bit unit is present
+    GuTextZeroUnit = 0x40, // a zero 16-bit unit is present
     GuTextOddCount = 0x80,
-    GuTextTooShort = 0x100,      // fewer than two bytes
+    GuTextTooShort = 0x100, // fewer than two bytes
     GuTextBigEndianBom = 0x200
 };
 // p past the mark of the kind that flags (a GuStringIsUnicode result)

@@ -284,7 +284,8 @@ bool GuStringIsUnicode(const void* data, int byteCount, int* flags)
         const int kinds = GuTextUTF8 | GuTextUTF16 | GuTextUTF32;
         if ((selected & GuTextUTF8) && LooksUtf8(s, n, count > n))
             found |= GuTextUTF8;
-        if ((selected & GuTextUTF32) && !(found & kinds) && GuUTF32IsLegalSequence(reinterpret_cast<const unsigned*>(s), n, false))
+        if ((selected & GuTextUTF32) && !(found & kinds) &&
+            GuUTF32IsLegalSequence(reinterpret_cast<const unsigned*>(s), n, false))
             found |= GuTextUTF32;
         if ((selected & GuTextUTF16) && !(found & kinds) && GuUTF16IsLegalSequence(s, n, false))
             found |= GuTextUTF16;

@@ -101,7 +101,10 @@ int RunUnitSource(Member<Src, Dst> member, Measure<Src> measure, const Src* sour
     return n ? RunMember(member, source, n, target, room) : 0;
 }
 
-int Utf8ToAnsiMember(const char** s, const char* se, char** t, char* te, int) { return GuConvertUTF8ToAnsi(s, se, t, te); }
+int Utf8ToAnsiMember(const char** s, const char* se, char** t, char* te, int)
+{
+    return GuConvertUTF8ToAnsi(s, se, t, te);
+}
 
 } // namespace
 
@@ -132,8 +135,7 @@ int GuUTF8ToUTF16(const char* source, size_t sourceLen, GWCHAR* target, size_t t
 
 int GuUTF8ToUTF32(const char* source, size_t sourceLen, unsigned* target, size_t targetUnits)
 {
-    return RunByteSource<unsigned>(GuConvertUTF8ToUTF32, GuMultiByteSize, source, sourceLen, target,
-                                   targetUnits);
+    return RunByteSource<unsigned>(GuConvertUTF8ToUTF32, GuMultiByteSize, source, sourceLen, target, targetUnits);
 }
 
 int GuUTF16ToAnsi(const GWCHAR* source, size_t sourceLen, char* target, size_t targetBytes)
@@ -358,10 +360,7 @@ char* GuConversionAllocator::GCHARToAnsi(const char* text, const char* file, int
     return out;
 }
 
-char* GuConversionAllocator::GCHARToAnsi(const GWCHAR* text, const char* file, int line)
-{
-    return UnicodeToAnsi(text);
-}
+char* GuConversionAllocator::GCHARToAnsi(const GWCHAR* text, const char* file, int line) { return UnicodeToAnsi(text); }
 
 GWCHAR* GuConversionAllocator::GCHARToUnicode(const char* text, const char* file, int line)
 {

@@ -17,10 +17,7 @@ public:
     static void DeallocateBytes(void* p) { GuMemFree(p); }
     // A null p allocates. Null on failure (p then still valid), and for a
     // size of 0, which frees p.
-    static void* ReallocateBytes(void* p, size_t size)
-    {
-        return p ? GuMemRealloc(p, size) : GuMemAlloc(size);
-    }
+    static void* ReallocateBytes(void* p, size_t size) { return p ? GuMemRealloc(p, size) : GuMemAlloc(size); }
 
 private:
     GuCRTAllocator() = delete;

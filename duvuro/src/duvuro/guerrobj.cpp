@@ -125,8 +125,7 @@ const struct {
     {GU_ERR_NO_SUCH_ENTRY, u"The specified file or directory does not exist or cannot be found."},
     {GU_ERR_LIMIT_EXCEEDED, u"An infinite recursive call or an operation exceeds the maximum limits."},
     {GU_ERR_NAME_TOO_LONG, u"The length of the specified or path component exceeds the platform limits."},
-    {GU_ERR_NO_SPACE,
-     u"No more space for writing is available on the device (for example, when the disk is full)."},
+    {GU_ERR_NO_SPACE, u"No more space for writing is available on the device (for example, when the disk is full)."},
     {GU_ERR_ACCESS_DENIED,
      u"An attempt was made to access a file, or directory, in a way that is incompatible with the file's attributes."},
     {GU_ERR_NOT_EMPTY, u"The specified file,directory or object is not empty."},
@@ -343,54 +342,50 @@ const GWCHAR* ErrCodeToStr(int code)
 // GuError_ form, whose code -32768 stands for "no code". The va_list forms
 // do the work; each variadic form needs a va_start of its own, so the
 // family is written once here for the three severities.
-#define DUVURO_SEVERITY_SETTERS(Set, SetV, PlainSet, PlainSetV, severity)                           \
-    GuErrObj* Set(int code) { return MakeWithCode(severity, code, nullptr, nullptr); }              \
-                                                                                                    \
-    GuErrObj* SetV(int code, const GWCHAR* format, va_list args)                                    \
-    {                                                                                               \
-        return MakeWithCodeV(severity, code, format, args);                                         \
-    }                                                                                               \
-                                                                                                    \
-    GuErrObj* SetV(const GWCHAR* format, va_list args)                                              \
-    {                                                                                               \
-        return MakeWithoutCodeV(severity, format, args);                                            \
-    }                                                                                               \
-                                                                                                    \
-    GuErrObj* PlainSetV(int code, const GWCHAR* format, va_list args)                               \
-    {                                                                                               \
-        return MakeEitherV(severity, code, format, args);                                           \
-    }                                                                                               \
-                                                                                                    \
-    GuErrObj* Set(int code, const GWCHAR* format, ...)                                              \
-    {                                                                                               \
-        va_list args;                                                                               \
-        va_start(args, format);                                                                     \
-        GuErrObj* record = SetV(code, format, args);                                                \
-        va_end(args);                                                                               \
-        return record;                                                                              \
-    }                                                                                               \
-                                                                                                    \
-    GuErrObj* Set(const GWCHAR* format, ...)                                                        \
-    {                                                                                               \
-        va_list args;                                                                               \
-        va_start(args, format);                                                                     \
-        GuErrObj* record = SetV(format, args);                                                      \
-        va_end(args);                                                                               \
-        return record;                                                                              \
-    }                                                                                               \
-                                                                                                    \
-    GuErrObj* PlainSet(int code, const GWCHAR* format, ...)                                         \
-    {                                                                                               \
-        va_list args;                                                                               \
-        va_start(args, format);                                                                     \
-        GuErrObj* record = PlainSetV(code, format, args);                                           \
-        va_end(args);                                                                               \
-        return record;                                                                              \
+#define DUVURO_SEVERITY_SETTERS(Set, SetV, PlainSet, PlainSetV, severity)                                              \
+    GuErrObj* Set(int code) { return MakeWithCode(severity, code, nullptr, nullptr); }                                 \
+                                                                                                                       \
+    GuErrObj* SetV(int code, const GWCHAR* format, va_list args)                                                       \
+    {                                                                                                                  \
+        return MakeWithCodeV(severity, code, format, args);                                                            \
+    }                                                                                                                  \
+                                                                                                                       \
+    GuErrObj* SetV(const GWCHAR* format, va_list args) { return MakeWithoutCodeV(severity, format, args); }            \
+                                                                                                                       \
+    GuErrObj* PlainSetV(int code, const GWCHAR* format, va_list args)                                                  \
+    {                                                                                                                  \
+        return MakeEitherV(severity, code, format, args);                                                              \
+    }                                                                                                                  \
+                                                                                                                       \
+    GuErrObj* Set(int code, const GWCHAR* format, ...)                                                                 \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        GuErrObj* record = SetV(code, format, args);                                                                   \
+        va_end(args);                                                                                                  \
+        return record;                                                                                                 \
+    }                                                                                                                  \
+                                                                                                                       \
+    GuErrObj* Set(const GWCHAR* format, ...)                                                                           \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        GuErrObj* record = SetV(format, args);                                                                         \
+        va_end(args);                                                                                                  \
+        return record;                                                                                                 \
+    }                                                                                                                  \
+                                                                                                                       \
+    GuErrObj* PlainSet(int code, const GWCHAR* format, ...)                                                            \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        GuErrObj* record = PlainSetV(code, format, args);                                                              \
+        va_end(args);                                                                                                  \
+        return record;                                                                                                 \
     }
 
 DUVURO_SEVERITY_SETTERS(GuSetError, GuSetErrorV, GuError_SetError, GuError_SetErrorV, GuErrObj::SeverityError)
-DUVURO_SEVERITY_SETTERS(GuSetWarning, GuSetWarningV, GuError_SetWarning, GuError_SetWarningV,
-                        GuErrObj::SeverityWarning)
+DUVURO_SEVERITY_SETTERS(GuSetWarning, GuSetWarningV, GuError_SetWarning, GuError_SetWarningV, GuErrObj::SeverityWarning)
 DUVURO_SEVERITY_SETTERS(GuSetInfo, GuSetInfoV, GuError_SetInfo, GuError_SetInfoV, GuErrObj::SeverityInfo)
 
 #undef DUVURO_SEVERITY_SETTERS

@@ -355,7 +355,9 @@ uint64_t GuFile::WriteItems(const char* data, uint64_t count, uint64_t itemSize)
     if (!bytes)
         count = std::min(count, uint64_t(SIZE_MAX) / itemSize);
     const uint64_t total = count * itemSize;
-    const uint64_t chunk = bytes ? kWriteChunkMax : itemSize > kWriteChunkMax ? total : kWriteChunkMax / itemSize * itemSize;
+    const uint64_t chunk = bytes                       ? kWriteChunkMax
+                           : itemSize > kWriteChunkMax ? total
+                                                       : kWriteChunkMax / itemSize * itemSize;
     if (m_bStreamMode)
         BeforeStreamWrite();
     uint64_t written = 0;
@@ -452,9 +454,7 @@ bool GuFile::ConvertToStream()
 {
     if (!IsHandleOpen() || m_bStreamMode || m_pHandleShare)
         return false;
-    const char* mode = m_eActionType == GuFileActionRead    ? "rb"
-                       : m_eActionType == GuFileActionWrite ? "wb"
-                                                            : "rb+";
+    const char* mode = m_eActionType == GuFileActionRead ? "rb" : m_eActionType == GuFileActionWrite ? "wb" : "rb+";
     std::FILE* stream = os::StreamOnDescriptor(m_iFileDescriptor, mode);
     if (!stream)
         return false;

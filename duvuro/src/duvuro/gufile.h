@@ -114,10 +114,7 @@ protected:
     // Forgets the handle without closing it.
     void SetFileDescriptorInvalid();
     // The handle test behind IsValid, which a derived class may override.
-    bool IsHandleOpen() const
-    {
-        return m_bStreamMode ? m_pFileStream != nullptr : m_iFileDescriptor >= 0;
-    }
+    bool IsHandleOpen() const { return m_bStreamMode ? m_pFileStream != nullptr : m_iFileDescriptor >= 0; }
     bool CanRead() const
     {
         return IsHandleOpen() && (m_eActionType == GuFileActionRead || m_eActionType == GuFileActionReadWrite);

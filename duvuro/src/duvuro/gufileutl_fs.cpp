@@ -41,10 +41,7 @@ std::u16string AsFolder(const GWCHAR* text)
     return copy;
 }
 
-bool Status(const GuString& path, os::FileStatus* status)
-{
-    return !path.IsEmpty() && os::FileStat(path, status);
-}
+bool Status(const GuString& path, os::FileStatus* status) { return !path.IsEmpty() && os::FileStat(path, status); }
 
 } // namespace
 
@@ -59,10 +56,7 @@ bool GuFileUtl::DirectoryHasWritePermission() const
     return GuPathDirectoryHasWriteAccessW(AsFolder(m_strPath).c_str());
 }
 
-bool GuFileUtl::FileHasWritePermission() const
-{
-    return !IsEmpty() && os::FileAccess(m_strPath, os::AccessWrite);
-}
+bool GuFileUtl::FileHasWritePermission() const { return !IsEmpty() && os::FileAccess(m_strPath, os::AccessWrite); }
 
 bool GuFileUtl::SetFileWritePermission() const
 {

@@ -312,7 +312,7 @@ constexpr int kHexCap = 13;
 constexpr size_t kFloatBuf = 1536; // 309 integer digits, a point, kFixedCap decimals, slack
 
 struct FloatText {
-    char sign = 0;          // '-', '+', ' ' or none
+    char sign = 0;           // '-', '+', ' ' or none
     const char* prefix = ""; // "0x" / "0X" for a and A
     size_t prefixLen = 0;
     size_t len = 0;    // text in the buffer
@@ -576,7 +576,8 @@ void EmitText(Sink<C>& sink, const Field& field, const T* s)
     }
     if constexpr (std::is_same<C, T>::value) {
         const size_t n = field.precision < 0 ? TextLen(s) : TextNLen(s, size_t(field.precision));
-        Padded(sink, field, n, [&] { sink.Write(s, n); }, true);
+        Padded(
+            sink, field, n, [&] { sink.Write(s, n); }, true);
     } else {
         typedef std::conditional_t<std::is_same<T, char>::value, NarrowToWide, WideToNarrow> Conv;
         const size_t limit = field.precision < 0 ? SIZE_MAX : size_t(field.precision);
@@ -660,7 +661,8 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
         case 'd':
         case 'i': {
             const long long v = ReadSigned(ap, field.size);
-            const unsigned long long m = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+            const unsigned long long m =
+                v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
             EmitInteger(sink, field, 'd', m, v < 0);
             break;
         }

@@ -20,10 +20,7 @@ enum Ordering { RequireOrder = 0, Permute = 1, ReturnInOrder = 2 };
 gu_getopt_data g_vectorState = {1, 1, '?', nullptr, 0, nullptr, Permute, 0, 1, 1};
 gu_getopt_data g_arrayState = {0, 1, '?', nullptr, 0, nullptr, Permute, 0, 0, 0};
 
-void ConsoleSink(const GWCHAR* text, size_t length)
-{
-    duvuro::os::ConsoleWrite(duvuro::os::Stream::Err, text, length);
-}
+void ConsoleSink(const GWCHAR* text, size_t length) { duvuro::os::ConsoleWrite(duvuro::os::Stream::Err, text, length); }
 
 duvuro::detail::GetoptMessageSink g_sink = ConsoleSink;
 
@@ -90,7 +87,12 @@ class Scanner {
 public:
     Scanner(gu_getopt_data& d, ArgumentList& args, int argc, const GWCHAR* optstring, const gu_option* longopts,
             int* longindex, bool longOnly)
-        : d(d), m_args(args), m_argc(argc), m_optstring(optstring), m_longopts(longopts), m_longindex(longindex),
+        : d(d),
+          m_args(args),
+          m_argc(argc),
+          m_optstring(optstring),
+          m_longopts(longopts),
+          m_longindex(longindex),
           m_longOnly(longOnly)
     {
     }
@@ -131,7 +133,6 @@ public:
     }
 
 private:
-
     static bool IsNonOption(const GWCHAR* s) { return s[0] != u'-' || s[1] == 0; }
 
     // Moves the skipped non-options [first_nonopt, last_nonopt) behind the
@@ -312,8 +313,8 @@ private:
                     if (form == LongForm::DoubleDash)
                         m.Add(u"%s: option '--%s' doesn't allow an argument\n", m_args.ProgramName(), option.name);
                     else if (form == LongForm::SingleDash)
-                        m.Add(u"%s: option '%c%s' doesn't allow an argument\n", m_args.ProgramName(),
-                              int(element[0]), option.name);
+                        m.Add(u"%s: option '%c%s' doesn't allow an argument\n", m_args.ProgramName(), int(element[0]),
+                              option.name);
                     else
                         m.Add(u"%s: option '-W %s' doesn't allow an argument\n", m_args.ProgramName(), option.name);
                     m.Emit();
@@ -527,8 +528,7 @@ int gu_getopt_long(int argc, GWCHAR** argv, const GWCHAR* optstring, const gu_op
     return ScanVector(argc, argv, optstring, longopts, longindex, false);
 }
 
-int gu_getopt_long_only(int argc, GWCHAR** argv, const GWCHAR* optstring, const gu_option* longopts,
-                        int* longindex)
+int gu_getopt_long_only(int argc, GWCHAR** argv, const GWCHAR* optstring, const gu_option* longopts, int* longindex)
 {
     return ScanVector(argc, argv, optstring, longopts, longindex, true);
 }
@@ -544,8 +544,8 @@ int gustring_getopt_long(int argc, GuTemplateArray<GuString, GuCRTAllocator>* ar
     return ScanArray(argc, args, optstring, longopts, longindex, false);
 }
 
-int gustring_getopt_long_only(int argc, GuTemplateArray<GuString, GuCRTAllocator>* args,
-                              const GWCHAR* optstring, const gu_option* longopts, int* longindex)
+int gustring_getopt_long_only(int argc, GuTemplateArray<GuString, GuCRTAllocator>* args, const GWCHAR* optstring,
+                              const gu_option* longopts, int* longindex)
 {
     return ScanArray(argc, args, optstring, longopts, longindex, true);
 }

@@ -26,9 +26,9 @@ struct gu_option {
 extern "C" {
 // Shared by both families: each call reads gu_optind and gu_opterr and
 // writes gu_optind, gu_optarg and gu_optopt back.
-DUVURO_API extern int gu_optind;          // next element to scan; initially 1
-DUVURO_API extern int gu_opterr;          // non-zero: messages on standard error
-DUVURO_API extern int gu_optopt;          // the option character of the last error; initially '?'
+DUVURO_API extern int gu_optind;           // next element to scan; initially 1
+DUVURO_API extern int gu_opterr;           // non-zero: messages on standard error
+DUVURO_API extern int gu_optopt;           // the option character of the last error; initially '?'
 DUVURO_API extern const GWCHAR* gu_optarg; // borrowed: points into the scanned element
 } // extern "C"
 
@@ -42,7 +42,7 @@ struct gu_getopt_data {
     const GWCHAR* nextchar; // inside the element being taken apart; null between elements
     int ordering;           // 0 stop at the first non-option, 1 permute, 2 non-options in order
     int posixly_correct;
-    int first_nonopt;       // the skipped non-options are [first_nonopt, last_nonopt)
+    int first_nonopt; // the skipped non-options are [first_nonopt, last_nonopt)
     int last_nonopt;
 };
 
@@ -69,8 +69,8 @@ DUVURO_API int gu_getopt_long_only(int argc, GWCHAR** argv, const GWCHAR* optstr
 
 // argc above the array's count is taken as the count.
 DUVURO_API int gustring_getopt(int argc, GuTemplateArray<GuString, GuCRTAllocator>* args, const GWCHAR* optstring);
-DUVURO_API int gustring_getopt_long(int argc, GuTemplateArray<GuString, GuCRTAllocator>* args,
-                                    const GWCHAR* optstring, const gu_option* longopts, int* longindex);
+DUVURO_API int gustring_getopt_long(int argc, GuTemplateArray<GuString, GuCRTAllocator>* args, const GWCHAR* optstring,
+                                    const gu_option* longopts, int* longindex);
 DUVURO_API int gustring_getopt_long_only(int argc, GuTemplateArray<GuString, GuCRTAllocator>* args,
                                          const GWCHAR* optstring, const gu_option* longopts, int* longindex);
 } // extern "C"

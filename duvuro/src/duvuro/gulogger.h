@@ -54,8 +54,8 @@ public:
 
     // One queued line.
     struct LogLine {
-        GuString text;    // the text, with its line end appended by the queueing rule
-        int64_t time = 0; // seconds since 1970 UTC when queued; 0 for levels above 6 and with bit 0x80
+        GuString text;     // the text, with its line end appended by the queueing rule
+        int64_t time = 0;  // seconds since 1970 UTC when queued; 0 for levels above 6 and with bit 0x80
         uint8_t level = 0; // the level byte without bit 0x80
     };
 

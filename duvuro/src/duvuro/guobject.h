@@ -142,46 +142,46 @@ protected:
 };
 
 // Declares the runtime class members of ClassName (see the top of this file).
-#define GU_DECLARE_DYNAMIC(ClassName)                                                              \
-public:                                                                                            \
-    static const GuRuntimeClass GuClass##ClassName;                                                \
-    const GuRuntimeClass* GetRuntimeClass() const override;                                        \
+#define GU_DECLARE_DYNAMIC(ClassName)                                                                                  \
+public:                                                                                                                \
+    static const GuRuntimeClass GuClass##ClassName;                                                                    \
+    const GuRuntimeClass* GetRuntimeClass() const override;                                                            \
     const GuRuntimeClass* GetBaseRuntimeClass() const;
 
 // The same for a class that can be created from its record.
-#define GU_DECLARE_DYNCREATE(ClassName)                                                            \
-    GU_DECLARE_DYNAMIC(ClassName)                                                                  \
+#define GU_DECLARE_DYNCREATE(ClassName)                                                                                \
+    GU_DECLARE_DYNAMIC(ClassName)                                                                                      \
     static GuObject* CreateDynObject();
 
-#define GU_IMPLEMENT_RUNTIMECLASS_(ClassName, BaseName, create)                                    \
-    const GuRuntimeClass ClassName::GuClass##ClassName(#ClassName, sizeof(ClassName), create,      \
-                                                       &BaseName::GuClass##BaseName, nullptr);     \
-    const GuRuntimeClass* ClassName::GetRuntimeClass() const { return &ClassName::GuClass##ClassName; } \
-    const GuRuntimeClass* ClassName::GetBaseRuntimeClass() const                                   \
-    {                                                                                              \
-        const GuRuntimeClass* record = GetRuntimeClass();                                          \
-        return record ? record->GetBaseRuntimeClass() : nullptr;                                   \
+#define GU_IMPLEMENT_RUNTIMECLASS_(ClassName, BaseName, create)                                                        \
+    const GuRuntimeClass ClassName::GuClass##ClassName(#ClassName, sizeof(ClassName), create,                          \
+                                                       &BaseName::GuClass##BaseName, nullptr);                         \
+    const GuRuntimeClass* ClassName::GetRuntimeClass() const { return &ClassName::GuClass##ClassName; }                \
+    const GuRuntimeClass* ClassName::GetBaseRuntimeClass() const                                                       \
+    {                                                                                                                  \
+        const GuRuntimeClass* record = GetRuntimeClass();                                                              \
+        return record ? record->GetBaseRuntimeClass() : nullptr;                                                       \
     }
 
 // Defines the record of ClassName (no creation function) and its members.
 #define GU_IMPLEMENT_DYNAMIC(ClassName, BaseName) GU_IMPLEMENT_RUNTIMECLASS_(ClassName, BaseName, nullptr)
 
 // Defines the record of a creatable ClassName, its members and CreateDynObject.
-#define GU_IMPLEMENT_DYNCREATE(ClassName, BaseName)                                                \
-    GuObject* ClassName::CreateDynObject()                                                         \
-    {                                                                                              \
-        void* storage = duvuro::detail::GuObjectStorageAlloc(sizeof(ClassName));                   \
-        if (!storage)                                                                              \
-            return nullptr;                                                                        \
-        GuObject* object = nullptr;                                                                \
-        try {                                                                                      \
-            object = ::new (storage) ClassName();                                                  \
-        } catch (...) {                                                                            \
-            duvuro::detail::GuObjectStorageFree(storage);                                          \
-            throw;                                                                                 \
-        }                                                                                          \
-        return CompleteDynCreation(object);                                                        \
-    }                                                                                              \
+#define GU_IMPLEMENT_DYNCREATE(ClassName, BaseName)                                                                    \
+    GuObject* ClassName::CreateDynObject()                                                                             \
+    {                                                                                                                  \
+        void* storage = duvuro::detail::GuObjectStorageAlloc(sizeof(ClassName));                                       \
+        if (!storage)                                                                                                  \
+            return nullptr;                                                                                            \
+        GuObject* object = nullptr;                                                                                    \
+        try {                                                                                                          \
+            object = ::new (storage) ClassName();                                                                      \
+        } catch (...) {                                                                                                \
+            duvuro::detail::GuObjectStorageFree(storage);                                                              \
+            throw;                                                                                                     \
+        }                                                                                                              \
+        return CompleteDynCreation(object);                                                                            \
+    }                                                                                                                  \
     GU_IMPLEMENT_RUNTIMECLASS_(ClassName, BaseName, &ClassName::CreateDynObject)
 
 // A GuObject with an atomic reference count and an object type id. It starts
@@ -198,7 +198,9 @@ public:
     GuDynObject() : m_nReferenceCounter(-1), m_nObjectType(0) {}
     // A copy is a new object: it starts uncounted, whatever the original's
     // count.
-    GuDynObject(const GuDynObject& other) : GuObject(other), m_nReferenceCounter(-1), m_nObjectType(other.m_nObjectType) {}
+    GuDynObject(const GuDynObject& other) : GuObject(other), m_nReferenceCounter(-1), m_nObjectType(other.m_nObjectType)
+    {
+    }
     GuDynObject& operator=(const GuDynObject& other)
     {
         m_nObjectType = other.m_nObjectType;

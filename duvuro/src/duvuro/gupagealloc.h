@@ -45,22 +45,22 @@ public:
     // bytes on, so that the address after each carving's prefix is 8-byte
     // aligned.
     struct GuMemBlockStr {
-        uint32_t size;         // data bytes of the page
-        GuMemBlockStr* older;  // toward the oldest page of the chain
-        GuMemBlockStr* newer;  // toward the newest page
-        unsigned char* data;   // the first data byte
-        int32_t liveCount;     // carvings handed out from this page and not yet released
-        uint64_t servedMark;   // ring mode: the bytes the ring had served once this page's carving was made
+        uint32_t size;        // data bytes of the page
+        GuMemBlockStr* older; // toward the oldest page of the chain
+        GuMemBlockStr* newer; // toward the newest page
+        unsigned char* data;  // the first data byte
+        int32_t liveCount;    // carvings handed out from this page and not yet released
+        uint64_t servedMark;  // ring mode: the bytes the ring had served once this page's carving was made
     };
 
     // What the allocator has done since it was made.
     struct Statistics {
-        uint64_t allocations;    // requests of a non-zero size
-        uint64_t growths;        // Reallocate of a held pointer to a non-zero size
-        uint64_t releases;       // releases of a held pointer
+        uint64_t allocations;     // requests of a non-zero size
+        uint64_t growths;         // Reallocate of a held pointer to a non-zero size
+        uint64_t releases;        // releases of a held pointer
         uint64_t fastAllocations; // served from the current page without a page change
-        uint64_t rollBacks;      // releases that moved the cursor back
-        uint64_t inPlaceGrowths; // growths done where the carving lies
+        uint64_t rollBacks;       // releases that moved the cursor back
+        uint64_t inPlaceGrowths;  // growths done where the carving lies
     };
 
     // No page is made until the first request.

@@ -256,8 +256,8 @@ void UnquoteSpaces(C* path)
 
 // The widths of a shortened path: "head\...\tail", where the gap "\..."
 // stands for the components left out and the tail begins at a separator.
-constexpr size_t kEllipsisWidth = 3;               // "..."
-constexpr size_t kGapWidth = 1 + kEllipsisWidth;   // "\..."
+constexpr size_t kEllipsisWidth = 3;             // "..."
+constexpr size_t kGapWidth = 1 + kEllipsisWidth; // "\..."
 // A folder part no longer than a drive root ('C:\') has no first component
 // to keep in the head.
 constexpr size_t kDriveRootWidth = 3;
@@ -511,8 +511,8 @@ bool CanonicalizeJoined(C* dst, const C* src)
     // The destination itself is the stack of components: each kept
     // component is written as it comes, and a ".." that meets a name takes
     // that name back off.
-    size_t n = 0;        // units written
-    size_t depth = 0;    // names on the stack that a ".." may take off
+    size_t n = 0;     // units written
+    size_t depth = 0; // names on the stack that a ".." may take off
     size_t i = 0;
     const size_t length = Len(src);
     while (i < length) {

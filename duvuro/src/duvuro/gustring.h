@@ -398,8 +398,8 @@ private:
 
 extern "C" {
 // The process-wide empty texts; never written.
-DUVURO_API GWCHAR* GetGWCHARNil();  // preceded by a zero header
-DUVURO_API char* GetGACHARNil();    // the narrow copy of an empty string
+DUVURO_API GWCHAR* GetGWCHARNil(); // preceded by a zero header
+DUVURO_API char* GetGACHARNil();   // the narrow copy of an empty string
 DUVURO_API GWCHAR* GetGuCharNil();
 
 // item = field index of list (fields between sep; an empty field counts);

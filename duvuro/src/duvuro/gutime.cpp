@@ -30,10 +30,7 @@ CounterState& Counter()
 inline int32_t Minus(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 inline int32_t Plus(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
-int64_t Clock()
-{
-    return g_tickSource.load(std::memory_order_relaxed)();
-}
+int64_t Clock() { return g_tickSource.load(std::memory_order_relaxed)(); }
 
 // The counter: the clock minus the base, or -1 when the clock fails.
 int32_t CounterNow()
@@ -138,10 +135,7 @@ uint32_t GuChrono::GetElapsed(bool total)
 
 // ---- GuClock ---------------------------------------------------------------------------------
 
-GuClock::GuClock(double seconds) : m_dTime(seconds)
-{
-    m_nStartTick = m_nStopTick = int32_t(Clock());
-}
+GuClock::GuClock(double seconds) : m_dTime(seconds) { m_nStartTick = m_nStopTick = int32_t(Clock()); }
 
 void GuClock::startRecord() { m_nStartTick = int32_t(Clock()); }
 

@@ -92,29 +92,65 @@ public:
     // these, d == -1 (the failure value) could mean both the member
     // comparison and the built-in one through the conversion to long long.
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator==(const GuDate& a, T b) { return a.m_nDate == static_cast<long long>(b); }
+    friend bool operator==(const GuDate& a, T b)
+    {
+        return a.m_nDate == static_cast<long long>(b);
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator!=(const GuDate& a, T b) { return a.m_nDate != static_cast<long long>(b); }
+    friend bool operator!=(const GuDate& a, T b)
+    {
+        return a.m_nDate != static_cast<long long>(b);
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator<(const GuDate& a, T b) { return a.m_nDate < static_cast<long long>(b); }
+    friend bool operator<(const GuDate& a, T b)
+    {
+        return a.m_nDate < static_cast<long long>(b);
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator<=(const GuDate& a, T b) { return a.m_nDate <= static_cast<long long>(b); }
+    friend bool operator<=(const GuDate& a, T b)
+    {
+        return a.m_nDate <= static_cast<long long>(b);
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator>(const GuDate& a, T b) { return a.m_nDate > static_cast<long long>(b); }
+    friend bool operator>(const GuDate& a, T b)
+    {
+        return a.m_nDate > static_cast<long long>(b);
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator>=(const GuDate& a, T b) { return a.m_nDate >= static_cast<long long>(b); }
+    friend bool operator>=(const GuDate& a, T b)
+    {
+        return a.m_nDate >= static_cast<long long>(b);
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator==(T a, const GuDate& b) { return static_cast<long long>(a) == b.m_nDate; }
+    friend bool operator==(T a, const GuDate& b)
+    {
+        return static_cast<long long>(a) == b.m_nDate;
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator!=(T a, const GuDate& b) { return static_cast<long long>(a) != b.m_nDate; }
+    friend bool operator!=(T a, const GuDate& b)
+    {
+        return static_cast<long long>(a) != b.m_nDate;
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator<(T a, const GuDate& b) { return static_cast<long long>(a) < b.m_nDate; }
+    friend bool operator<(T a, const GuDate& b)
+    {
+        return static_cast<long long>(a) < b.m_nDate;
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator<=(T a, const GuDate& b) { return static_cast<long long>(a) <= b.m_nDate; }
+    friend bool operator<=(T a, const GuDate& b)
+    {
+        return static_cast<long long>(a) <= b.m_nDate;
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator>(T a, const GuDate& b) { return static_cast<long long>(a) > b.m_nDate; }
+    friend bool operator>(T a, const GuDate& b)
+    {
+        return static_cast<long long>(a) > b.m_nDate;
+    }
     template <typename T, typename = typename std::enable_if<std::is_integral<T>::value>::type>
-    friend bool operator>=(T a, const GuDate& b) { return static_cast<long long>(a) >= b.m_nDate; }
+    friend bool operator>=(T a, const GuDate& b)
+    {
+        return static_cast<long long>(a) >= b.m_nDate;
+    }
 
 private:
     int64_t m_nDate;

@@ -81,8 +81,7 @@ int CopyResult(const GuString& text, GWCHAR* destination, int room)
 // names an existing file (or folder); visit returns false to end the walk.
 // True when visit ended it.
 template <class Visit>
-bool WalkCandidates(GuVariableManager& manager, const GWCHAR* variable, const GWCHAR* file, bool directory,
-                    Visit visit)
+bool WalkCandidates(GuVariableManager& manager, const GWCHAR* variable, const GWCHAR* file, bool directory, Visit visit)
 {
     const GWCHAR* value = manager.GetVariable(variable, true);
     if (!value)

@@ -21,8 +21,7 @@ extern "C" {
 DUVURO_API const GWCHAR* GuVariableWithFullPathName(const GWCHAR* name, const GWCHAR* baseFolder);
 // GuVariableManager::AppendVariable: the variable becomes its previous
 // value, separator and value.
-DUVURO_API bool GuVariableConcatenateValue(const GWCHAR* name, const GWCHAR* value, GWCHAR separator,
-                                           unsigned status);
+DUVURO_API bool GuVariableConcatenateValue(const GWCHAR* name, const GWCHAR* value, GWCHAR separator, unsigned status);
 // Appends the entries of values (separated by separator) that the variable
 // does not hold yet, compared without regard to case; entries repeated
 // among values themselves are all kept.
@@ -34,8 +33,8 @@ DUVURO_API size_t GuVariableSplitValues(const GWCHAR* text, GuObjectArrayTempl<G
 // file (or folder, with directory), joined with file, into destination of
 // room units: cut and room returned when it does not fit, else its length +
 // 1. 0 when there is none.
-DUVURO_API int GuVariableGetPathName(const GWCHAR* variable, const GWCHAR* file, bool directory,
-                                     GWCHAR* destination, int room);
+DUVURO_API int GuVariableGetPathName(const GWCHAR* variable, const GWCHAR* file, bool directory, GWCHAR* destination,
+                                     int room);
 // The same walk handing every existing candidate to the callback; true when
 // the callback ended it, false when the walk ran out.
 DUVURO_API bool GuVariableTraversePathW(const GWCHAR* variable, const GWCHAR* file, bool directory,

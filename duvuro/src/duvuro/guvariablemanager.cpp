@@ -167,7 +167,7 @@ int64_t WallSecondsNow() { return g_wallClock ? g_wallClock() : duvuro::os::Wall
 
 // The "C" locale's names, so that the text never depends on the platform's
 // locale.
-const GWCHAR* const kDayNames[7] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+const GWCHAR* const kDayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                     u"Thursday", u"Friday", u"Saturday"};
 const GWCHAR* const kMonthNames[12] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
                                        u"July",    u"August",   u"September", u"October", u"November", u"December"};
@@ -738,8 +738,8 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     const bool created = record == nullptr;
     if (record) {
         if (status & GU_VARSTATUS_DEFAULT) {
-            DUVURO_TRACE(4, g_VerboseModuleVariables, u"[KEEPVAR] %s=%s (%s)\n",
-                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, record->value),
+            DUVURO_TRACE(4, g_VerboseModuleVariables, u"[KEEPVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                         DUVURO_MASKED_VALUE(nameText, record->value),
                          DUVURO_MASKED_VALUE(nameText, record->expansion));
             return true;
         }
@@ -755,8 +755,8 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
             record->value = valueText;
             record->status = status;
             record->expansion.Empty();
-            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDSYSVAR] %s=%s (%s)\n",
-                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, record->value),
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDSYSVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                         DUVURO_MASKED_VALUE(nameText, record->value),
                          DUVURO_MASKED_VALUE(nameText, record->expansion));
         }
     } else {
@@ -779,13 +779,11 @@ bool GuVariableManager::AddVariable(const GWCHAR* name, const GWCHAR* value, uns
     }
     if (hasValue && !valueText.IsEmpty() && valueText != before) {
         if (created)
-            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n",
-                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, given),
-                         DUVURO_MASKED_VALUE(nameText, record->expansion));
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[ADDVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                         DUVURO_MASKED_VALUE(nameText, given), DUVURO_MASKED_VALUE(nameText, record->expansion));
         else
-            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[UPDATEVAR] %s=%s (%s)\n",
-                         static_cast<const GWCHAR*>(nameText), DUVURO_MASKED_VALUE(nameText, given),
-                         DUVURO_MASKED_VALUE(nameText, record->expansion));
+            DUVURO_TRACE(3, g_VerboseModuleVariables, u"[UPDATEVAR] %s=%s (%s)\n", static_cast<const GWCHAR*>(nameText),
+                         DUVURO_MASKED_VALUE(nameText, given), DUVURO_MASKED_VALUE(nameText, record->expansion));
     }
     return true;
 }

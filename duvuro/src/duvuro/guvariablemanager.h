@@ -179,8 +179,7 @@ private:
     // and the path form; false on a cycle, and with *failed set when the
     // expansion failed (too long, or memory ran out).
     bool ExpandStoredValue(tagGuEnvVarStr* record, bool* failed = nullptr);
-    int Expand(const GWCHAR* source, Output& out, const GWCHAR* selfName, const GWCHAR* selfValue,
-               bool failOnUnknown);
+    int Expand(const GWCHAR* source, Output& out, const GWCHAR* selfName, const GWCHAR* selfValue, bool failOnUnknown);
     bool RootMode();
     void CopyFrom(const GuVariableManager& other);
 

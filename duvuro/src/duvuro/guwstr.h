@@ -40,10 +40,7 @@ inline bool GuWIsUpper(GWCHAR c) { return c >= u'A' && c <= u'Z'; }
 inline bool GuWIsLower(GWCHAR c) { return c >= u'a' && c <= u'z'; }
 inline bool GuWIsAlpha(GWCHAR c) { return GuWIsUpper(c) || GuWIsLower(c); }
 inline bool GuWIsAlnum(GWCHAR c) { return GuWIsAlpha(c) || GuWIsDigit(c); }
-inline bool GuWIsXDigit(GWCHAR c)
-{
-    return GuWIsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+inline bool GuWIsXDigit(GWCHAR c) { return GuWIsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 // The same classes for narrow text; the argument is a byte of any
 // signedness, taken as unsigned (a negative char is never an index).

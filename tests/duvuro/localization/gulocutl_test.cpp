@@ -208,12 +208,8 @@ TEST(GuTranslateString, NarrowCopiesTheTextCut)
         int result;
         const char* expected;
     } rows[] = {
-        {"hello", true, 10, -1, "hello"},
-        {"hello", true, 5, -1, "hell"},
-        {"hello", true, 2, -1, "h"},
-        {"hello", true, 1, 5, "untouched"},
-        {"hello", true, 0, 5, "untouched"},
-        {nullptr, true, 10, 5, "untouched"},
+        {"hello", true, 10, -1, "hello"},   {"hello", true, 5, -1, "hell"},     {"hello", true, 2, -1, "h"},
+        {"hello", true, 1, 5, "untouched"}, {"hello", true, 0, 5, "untouched"}, {nullptr, true, 10, 5, "untouched"},
         {"hello", false, 10, 5, nullptr},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {

@@ -173,8 +173,8 @@ TEST(OsChild, ScriptStreamsInOrderAndExitCode)
 #else
     const std::string body = "echo one\necho two >&2\necho three $1\nexit 7\n";
     const Script scripts[] = {
-        {"TOVCheckSystem.bat", body, false},      // not executable: through /bin/sh
-        {"plain.sh", body, true},                 // executable without "#!": exec refuses, /bin/sh runs it
+        {"TOVCheckSystem.bat", body, false},        // not executable: through /bin/sh
+        {"plain.sh", body, true},                   // executable without "#!": exec refuses, /bin/sh runs it
         {"shebang.sh", "#!/bin/sh\n" + body, true}, // run directly
     };
 #endif

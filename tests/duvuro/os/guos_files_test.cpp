@@ -56,12 +56,15 @@ TEST(OsPathForm, PosixConversions)
         {u"caf\u00e9\\\u20ac.txt", "caf\xC3\xA9/\xE2\x82\xAC.txt"},
         {u"\\\U0001F600", "/\xF0\x9F\x98\x80"},
         {u"", ""},
-        {u"a\xDCE9" u"b", "a\xE9" "b"},                    // a Latin-1 name
+        {u"a\xDCE9"
+         u"b",
+         "a\xE9"
+         "b"},                                             // a Latin-1 name
         {u"\xDCFF\xDC80\xDCC0\xDCC1", "\xFF\x80\xC0\xC1"}, // never legal
-        {u"x\xDCE2\xDC82", "x\xE2\x82"},             // a sequence cut by the end
-        {u"\xDCE2\xDC82y", "\xE2\x82y"},             // ... or by an ASCII byte
-        {u"\xDCED\xDCA0\xDC80", "\xED\xA0\x80"},      // an encoded surrogate
-        {u"\xDCE9\u00e9", "\xE9\xC3\xA9"},            // a stray byte beside a character
+        {u"x\xDCE2\xDC82", "x\xE2\x82"},                   // a sequence cut by the end
+        {u"\xDCE2\xDC82y", "\xE2\x82y"},                   // ... or by an ASCII byte
+        {u"\xDCED\xDCA0\xDC80", "\xED\xA0\x80"},           // an encoded surrogate
+        {u"\xDCE9\u00e9", "\xE9\xC3\xA9"},                 // a stray byte beside a character
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -86,12 +89,14 @@ TEST(OsPathForm, PosixTextsNoNameGivesAreRefused)
         std::u16string library;
         std::string shown;
     } rows[] = {
-        {u"\xDCC3\xDCA9", r + r},         // would read back as U+00E9
+        {u"\xDCC3\xDCA9", r + r}, // would read back as U+00E9
         {u"\xDCC3\xDCA9\xDCE9", r + r + "\xE9"},
-        {u"a\xD800" u"b", "a" + r + "b"},     // a lone high surrogate
-        {u"\xDC41", r},                   // low, but no escaped byte (below 0x80)
+        {u"a\xD800"
+         u"b",
+         "a" + r + "b"}, // a lone high surrogate
+        {u"\xDC41", r},  // low, but no escaped byte (below 0x80)
         {u"\xDE00", r},
-        {u"\xD83D", r},                   // half a pair at the end
+        {u"\xD83D", r}, // half a pair at the end
     };
     int i = 0;
     for (const Row& row : rows) {
@@ -107,7 +112,9 @@ TEST(OsPathForm, PosixTextsNoNameGivesAreRefused)
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
     EXPECT_FALSE(os::FolderCreate((tmp / u"\xDCC3\xDCA9").c_str()));
-    EXPECT_FALSE(WriteFile(tmp / u"a\xD800" u"b", "x"));
+    EXPECT_FALSE(WriteFile(tmp / u"a\xD800"
+                                 u"b",
+                           "x"));
     EXPECT_FALSE(os::FileExists((tmp / u"\uFFFD\uFFFD").c_str()));
     EXPECT_TRUE(Listing(tmp.Path()).empty());
 }
@@ -122,7 +129,9 @@ TEST(OsPathForm, PosixNamesThatAreNotUtf8)
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
     const fs::path base = d::ToSystemPath(tmp.Path());
-    const std::string fileBytes[] = {"a\xE9" "b.txt", "x\xC3", "\xFF\xFE"};
+    const std::string fileBytes[] = {"a\xE9"
+                                     "b.txt",
+                                     "x\xC3", "\xFF\xFE"};
     for (const std::string& n : fileBytes) {
         std::FILE* f = std::fopen((base / n).c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -132,8 +141,12 @@ TEST(OsPathForm, PosixNamesThatAreNotUtf8)
     ASSERT_TRUE(fs::create_directory(base / "dir\xE9"));
 
     const auto listed = Listing(tmp.Path());
-    const std::vector<std::pair<std::u16string, bool>> expected = {
-        {u"a\xDCE9" u"b.txt", false}, {u"dir\xDCE9", true}, {u"x\xDCC3", false}, {u"\xDCFF\xDCFE", false}};
+    const std::vector<std::pair<std::u16string, bool>> expected = {{u"a\xDCE9"
+                                                                    u"b.txt",
+                                                                    false},
+                                                                   {u"dir\xDCE9", true},
+                                                                   {u"x\xDCC3", false},
+                                                                   {u"\xDCFF\xDCFE", false}};
     EXPECT_EQ(listed, expected);
     for (const auto& entry : listed) {
         const std::u16string path = tmp / entry.first;
@@ -309,14 +322,10 @@ TEST(OsStream, Modes)
         bool opens;
         std::string expected;
     } rows[] = {
-        {nullptr, "wb", "abc", true, "abc"},
-        {"xyz", "wb", "abc", true, "abc"},
-        {"xyz", "ab", "abc", true, "xyzabc"},
-        {"xyz", "r+b", "A", true, "Ayz"},
-        {"xyz", "w+b", "A", true, "A"},
-        {"xyz", "at+", "A", true, "xyzA"},
-        {nullptr, "rb", "", false, "<none>"},
-        {nullptr, "r+b", "", false, "<none>"},
+        {nullptr, "wb", "abc", true, "abc"},      {"xyz", "wb", "abc", true, "abc"},
+        {"xyz", "ab", "abc", true, "xyzabc"},     {"xyz", "r+b", "A", true, "Ayz"},
+        {"xyz", "w+b", "A", true, "A"},           {"xyz", "at+", "A", true, "xyzA"},
+        {nullptr, "rb", "", false, "<none>"},     {nullptr, "r+b", "", false, "<none>"},
         {nullptr, "ab", "q", true, "q"},
 #ifdef _WIN32
         {nullptr, "wt+", "a\nb", true, "a\r\nb"}, // text mode writes CR LF on Windows only
@@ -471,8 +480,8 @@ TEST(OsDescriptor, PermissionOfACreatedFile)
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
     std::u16string ro = tmp / u"ro", rw = tmp / u"rw";
-    for (const auto& p : {std::make_pair(ro, os::FilePermission::ReadOnly),
-                          std::make_pair(rw, os::FilePermission::Writable)}) {
+    for (const auto& p :
+         {std::make_pair(ro, os::FilePermission::ReadOnly), std::make_pair(rw, os::FilePermission::Writable)}) {
         int fd = os::FdOpen(p.first.c_str(), os::OpenWrite | os::OpenCreate | os::OpenBinary, p.second);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(os::FdWrite(fd, "data", 4), 4);
@@ -489,9 +498,7 @@ TEST(OsDescriptor, PermissionOfACreatedFile)
 #ifndef _WIN32
     // 0444 and 0666 under the same umask; the write bit moves alone.
     namespace fs = std::filesystem;
-    auto perms = [](const std::u16string& p) {
-        return fs::status(duvuro::os::detail::ToSystemPath(p)).permissions();
-    };
+    auto perms = [](const std::u16string& p) { return fs::status(duvuro::os::detail::ToSystemPath(p)).permissions(); };
     const fs::perms mask = perms(rw); // 0666 less the umask
     EXPECT_EQ(perms(ro), fs::perms(0444) & mask);
     ASSERT_TRUE(os::FileSetWritable(ro.c_str(), true));

@@ -106,16 +106,16 @@ TEST(OsCodePage, Utf8Decoding)
     } rows[] = {
         {"A\xC3\xA9", -1, std::u16string(u"A\u00e9") + u'\0'},
         {"A\xC3\xA9", 3, u"A\u00e9"},
-        {"\xE9", 1, u"\uFFFD"},                          // lone Latin-1 byte
-        {"\xE2\x82", 2, u"\uFFFD"},                      // truncated sequence
-        {"\xED\xA0\x80", 3, u"\uFFFD\uFFFD"},            // encoded surrogate
-        {"\xE0\x80\xAF", 3, u"\uFFFD\uFFFD"},            // overlong, 3 bytes
-        {"\xE2\x82x", 3, u"\uFFFDx"},                     // cut by an ASCII byte
-        {"\xC0\xAF", 2, u"\uFFFD\uFFFD"},                // overlong
+        {"\xE9", 1, u"\uFFFD"},               // lone Latin-1 byte
+        {"\xE2\x82", 2, u"\uFFFD"},           // truncated sequence
+        {"\xED\xA0\x80", 3, u"\uFFFD\uFFFD"}, // encoded surrogate
+        {"\xE0\x80\xAF", 3, u"\uFFFD\uFFFD"}, // overlong, 3 bytes
+        {"\xE2\x82x", 3, u"\uFFFDx"},         // cut by an ASCII byte
+        {"\xC0\xAF", 2, u"\uFFFD\uFFFD"},     // overlong
         {"\xF0\x9F\x98\x80", 4, u"\U0001F600"},
         {"\xF4\x90\x80\x80", 4, u"\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
         {"\xF8\x88\x80\x80\x80", 5, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"\xEF\xBF\xBE", 3, u"\uFFFE"},                   // a noncharacter is legal
+        {"\xEF\xBF\xBE", 3, u"\uFFFE"}, // a noncharacter is legal
     };
     int i = 0;
     for (const Row& r : rows) {

@@ -28,11 +28,11 @@ namespace detail {
 
 // The flags of a conversion.
 enum : unsigned {
-    kFormatLeft = 1,   // '-'
-    kFormatPlus = 2,   // '+'
-    kFormatSpace = 4,  // ' '
-    kFormatAlt = 8,    // '#'
-    kFormatZero = 16,  // '0'
+    kFormatLeft = 1,  // '-'
+    kFormatPlus = 2,  // '+'
+    kFormatSpace = 4, // ' '
+    kFormatAlt = 8,   // '#'
+    kFormatZero = 16, // '0'
 };
 
 // The size prefixes; N (the near pointer of older runtimes) is read and
@@ -54,10 +54,10 @@ struct FormatSpec {
     bool starWidth = false;     // the width is the next int argument
     bool starPrecision = false; // the precision is the int argument after it
     size_t width = 0;
-    int precision = -1;         // -1: none
+    int precision = -1; // -1: none
     FormatSize size = FormatSize::None;
-    unsigned conversion = 0;    // the conversion character as an unsigned unit; 0: cut
-    bool bare = false;          // nothing between the '%' and the conversion
+    unsigned conversion = 0; // the conversion character as an unsigned unit; 0: cut
+    bool bare = false;       // nothing between the '%' and the conversion
 };
 
 template <class C>
@@ -159,12 +159,25 @@ DUVURO_SPEC_INLINE FormatSpec ParseSpec(const C*& f)
     for (;; ++f) {
         unsigned flag;
         switch (*f) {
-        case C('-'): flag = kFormatLeft; break;
-        case C('+'): flag = kFormatPlus; break;
-        case C(' '): flag = kFormatSpace; break;
-        case C('#'): flag = kFormatAlt; ++spec.altMarks; break;
-        case C('0'): flag = kFormatZero; break;
-        default: flag = 0; break;
+        case C('-'):
+            flag = kFormatLeft;
+            break;
+        case C('+'):
+            flag = kFormatPlus;
+            break;
+        case C(' '):
+            flag = kFormatSpace;
+            break;
+        case C('#'):
+            flag = kFormatAlt;
+            ++spec.altMarks;
+            break;
+        case C('0'):
+            flag = kFormatZero;
+            break;
+        default:
+            flag = 0;
+            break;
         }
         if (!flag)
             break;

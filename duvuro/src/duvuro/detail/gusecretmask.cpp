@@ -12,15 +12,15 @@ namespace {
 
 const GWCHAR kMask[] = u"********";
 
-const GWCHAR* const kSecretWords[] = {u"PASS",       u"PWD",    u"TOKEN",   u"SECRET", u"KEY",
-                                      u"AUTH",       u"CREDENTIAL", u"COOKIE", u"SESSION"};
+const GWCHAR* const kSecretWords[] = {u"PASS", u"PWD",        u"TOKEN",  u"SECRET", u"KEY",
+                                      u"AUTH", u"CREDENTIAL", u"COOKIE", u"SESSION"};
 
 GWCHAR AsciiUpper(GWCHAR c) { return (c >= u'a' && c <= u'z') ? GWCHAR(c - (u'a' - u'A')) : c; }
 
 bool IsSchemeChar(GWCHAR c)
 {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
-           c == u'-' || c == u'.';
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
+           c == u'.';
 }
 
 bool IsSpace(GWCHAR c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }

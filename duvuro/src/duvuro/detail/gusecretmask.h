@@ -41,7 +41,7 @@ GuString MaskedVariableValue(const GWCHAR* name, const GWCHAR* value);
 // MaskedVariableValue as an argument of a trace or a format: the text lives
 // until the end of the call it is passed to.
 //   DUVURO_TRACE(3, g_VerboseModuleVariables, u"%s=%s", name, DUVURO_MASKED_VALUE(name, value));
-#define DUVURO_MASKED_VALUE(name, value) \
+#define DUVURO_MASKED_VALUE(name, value)                                                                               \
     static_cast<const GWCHAR*>(duvuro::detail::MaskedVariableValue((name), (value)))
 
 #endif

@@ -54,10 +54,10 @@ DUVURO_API void GuTrace(const GWCHAR* format, ...);
 
 #define DUVURO_TRACE(level, module, ...) DUVURO_TRACE_AT(__LINE__, level, module, __VA_ARGS__)
 
-#define DUVURO_TRACE_AT(line, level, module, ...)                                                          \
-    do {                                                                                                   \
-        if (GuVerboseGetVerbosityLevel() >= (level) && GuVerboseSetLocation(kTraceFile, (line)))          \
-            GuVerboseOutput((module), __VA_ARGS__);                                                        \
+#define DUVURO_TRACE_AT(line, level, module, ...)                                                                      \
+    do {                                                                                                               \
+        if (GuVerboseGetVerbosityLevel() >= (level) && GuVerboseSetLocation(kTraceFile, (line)))                       \
+            GuVerboseOutput((module), __VA_ARGS__);                                                                    \
     } while (0)
 
 #endif

@@ -14,7 +14,7 @@
 #define GU_DEFINE_MAIN(fn)                                                                                             \
     extern "C" int wmain(int argc, wchar_t** argv)                                                                     \
     {                                                                                                                  \
-        static_assert(sizeof(wchar_t) == sizeof(GWCHAR), "Windows arguments are UTF-16");                             \
+        static_assert(sizeof(wchar_t) == sizeof(GWCHAR), "Windows arguments are UTF-16");                              \
         return fn(argc, reinterpret_cast<GWCHAR**>(argv));                                                             \
     }
 

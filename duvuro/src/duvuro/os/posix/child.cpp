@@ -68,8 +68,8 @@ private:
 struct ChildProcess {
     pid_t pid = -1;
     bool endOnInterrupt = false; // its group is in the interrupt table
-    Fd pipe;  // read end, non-blocking
-    Fd pidfd; // readable once the child has exited; not valid when unsupported
+    Fd pipe;                     // read end, non-blocking
+    Fd pidfd;                    // readable once the child has exited; not valid when unsupported
     bool exited = false;
     bool ended = false;
     bool reaped = false;

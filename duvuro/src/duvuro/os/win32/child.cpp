@@ -84,9 +84,9 @@ bool MakePipe(HANDLE* readEnd, HANDLE* writeEnd)
     std::string ascii = "\\\\.\\pipe\\duvuro-child-" + std::to_string(GetCurrentProcessId()) + "-" +
                         std::to_string(g_pipeNumber.fetch_add(1));
     std::wstring name(ascii.begin(), ascii.end());
-    *readEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536,
-                                65536, 0, nullptr);
+    *readEnd = CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536, 65536, 0, nullptr);
     if (*readEnd == INVALID_HANDLE_VALUE)
         return false;
     *writeEnd = CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, nullptr, OPEN_EXISTING,
@@ -131,7 +131,8 @@ bool Create(wchar_t* commandLine, DWORD flags, bool hidden, HANDLE in, HANDLE ou
             }
         }
     }
-    BOOL ok = CreateProcessW(nullptr, commandLine, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si.StartupInfo, pi);
+    BOOL ok =
+        CreateProcessW(nullptr, commandLine, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si.StartupInfo, pi);
     DWORD e = GetLastError();
     if (si.lpAttributeList)
         DeleteProcThreadAttributeList(si.lpAttributeList);
