@@ -149,6 +149,8 @@ bool GuArray::removeAt(int index, int n)
 {
     if (index < 0 || n < 0 || int64_t(index) + n > m_nCount)
         return false;
+    if (n == 0)
+        return true;
     std::memmove(m_ppItems + index, m_ppItems + index + n, size_t(m_nCount - index - n) * sizeof(void*));
     m_nCount -= n;
     return true;
