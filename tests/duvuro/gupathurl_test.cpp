@@ -584,7 +584,7 @@ TEST(GuPathParseUrl, AgreesWithUrllibOnRealUrls)
         ASSERT_GE(narrow.hostAt, 0) << url;
         EXPECT_EQ(host, url.substr(size_t(narrow.hostAt), size_t(narrow.hostLength))) << url;
         EXPECT_EQ(port.empty() ? 0 : std::stoi(port), narrow.port) << url;
-        // What follows the authority: the Part's path leaves out the one
+        // What follows the authority: the splitter's path leaves out the one
         // character after a port, or else the run of "/", "?" and "#".
         std::string rest = url.substr(scheme.size() + 3 + netloc.size());
         if (colon != std::string::npos)

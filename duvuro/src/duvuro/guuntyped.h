@@ -97,9 +97,10 @@ public:
     int searchLastBefore(CompareFunc cmp, void* key) const;
     // Shell's method, gaps count / 2, count / 4, ..., 1 (not stable: of
     // items that compare equal the later may come first). A null cmp is
-    // CmpPtr. Nothing happens below two items or when the array is already
-    // in cmp's order. The companion takes every exchange too; a companion
-    // shorter than this array leaves both as they are.
+    // CmpPtr. Nothing happens below two items or when cmp is the order
+    // already recorded. The companion takes every exchange too (and forgets
+    // its own order); a companion shorter than this array leaves both as
+    // they are.
     void sort(CompareFunc cmp);
     void sort(CompareFunc cmp, GuArray& companion);
     // Drops repeated items; the number dropped. Sorted (first, when asked,
