@@ -72,12 +72,14 @@ TEST(GuPathIsURL, WhatIsAUrl)
         {"svn+ssh://host/r", GuUrlNone}, // "+" ends the scheme before any ":"
         {"ht tp:", GuUrlNone},
         {"averyveryverylongscheme:", GuUrlSchemeUnknown},
-        // Only whole names match: the beginning of one is a scheme of its own.
-        {"ht:x", GuUrlSchemeUnknown},
-        {"ja:x", GuUrlSchemeUnknown},
-        {"htt:x", GuUrlSchemeUnknown},
-        {"javascrip:x", GuUrlSchemeUnknown},
-        {"sv:x", GuUrlSchemeUnknown},
+        // The beginning of a table name is that name; the first row wins.
+        {"ht:x", GuUrlSchemeHttp},
+        {"ja:x", GuUrlSchemeJavascript},
+        {"htt:x", GuUrlSchemeHttp},
+        {"javascrip:x", GuUrlSchemeJavascript},
+        {"sv:x", GuUrlSchemeSvn},
+        {"s:x", GuUrlNone},
+        {"sn:x", GuUrlSchemeSnews},
         {"m:x", GuUrlNone},
         {"\xC3\xA9t\xC3\xA9:x", GuUrlNone}, // letters beyond ASCII are no scheme letters
     };

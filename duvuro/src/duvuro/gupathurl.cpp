@@ -93,7 +93,9 @@ int FindUrlScheme(const char* text, int n)
     if (!text)
         return GuUrlNone;
     for (const SchemeRow& row : kSchemes) {
-        if (int(std::strlen(row.name)) != n)
+        // The beginning of a table name matches that name ("ht" is http), as
+        // callers of the scheme test have always had it; a shorter name never.
+        if (int(std::strlen(row.name)) < n)
             continue;
         int i = 0;
         while (i < n && LowerAscii(Unit(text[i])) == Unit(row.name[i]))

@@ -45,8 +45,9 @@ enum : unsigned {
 
 extern "C" {
 // A URL begins with a scheme of at least two ASCII letters, digits or "-"
-// and a ":"; its name is matched whole, without regard to case:
-//   'HTTPS:x' 11, 'other:y' 0, 'x:y' -1 (a drive), 'ftp' -1, 'ht:x' 0,
+// and a ":"; the first table name it begins, without regard to case, gives
+// the code: 'HTTPS:x' 11, 'other:y' 0, 'x:y' -1 (a drive), 'ftp' -1,
+//   'ht:x' 2 (the beginning of "http"), 'ja:x' 15,
 //   'svn+ssh://h' -1 ("+" is no scheme character).
 // -1 for a null or empty text.
 DUVURO_API int GuPathIsURLW(const GWCHAR* text);
