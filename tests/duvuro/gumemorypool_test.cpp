@@ -311,9 +311,12 @@ TEST(GuMemoryPool, EqualSizesKeepTheirListOrder)
         {"from the tail, after its equals", {144, 160, 320, 160}, 160, 1},
         {"large, from the head", {608, 704, 2000, 704}, 704, 3},
         {"large, from the tail", {608, 704, 1008, 704}, 704, 1},
+        {"above 8192, from the head", {9008, 9504, 30000, 9504}, 9504, 3},
+        {"above 8192, from the tail", {9008, 9504, 15008, 9504}, 9504, 1},
+        {"above 8192 among smaller ones", {4096, 9504, 600, 9504, 20000}, 9504, 1},
     };
     for (const Row& r : rows) {
-        GuMemoryPool pool;
+        GuMemoryPool pool(262144);
         std::vector<void*> chunks;
         for (size_t size : r.released) {
             chunks.push_back(pool.Allocate(size - 24));

@@ -90,11 +90,6 @@ inline size_t ChunkSizeFor(size_t n)
 // The free list of a chunk size: up to 128 bytes, up to 512, larger.
 inline int ClassOf(size_t size) { return size <= 128 ? 0 : size <= 512 ? 1 : 2; }
 
-// The size runs (size / 16) of the first two lists.
-constexpr uint64_t kClassRuns[2] = {(uint64_t(1) << 9) - 1, ((uint64_t(1) << 33) - 1) & ~((uint64_t(1) << 9) - 1)};
-
-inline int LowestBit(uint64_t mask) { return __builtin_ctzll(mask); }
-
 // The block size floored to whole chunks: every chunk size is a multiple
 // of 16, so an ordinary block's data is too.
 inline size_t OrdinaryDataSize(uint64_t blockSize) { return size_t(blockSize) & ~(kAlign - 1); }
@@ -115,7 +110,8 @@ GuMemoryPool::GuMemoryPool(uint64_t blockSize, bool threadSafe)
       m_pNewest(nullptr),
       m_nFreeChunks(0),
       m_runs(),
-      m_nRunMask(0)
+      m_runMask(),
+      m_pBeyond(nullptr)
 {
 }
 
@@ -128,8 +124,10 @@ GuMemoryPool::~GuMemoryPool()
 }
 
 // ---- blocks -------------------------------------------------------------------------------
+// The private steps are inline: used in this file alone, and so open to the
+// compiler even where the exported class's members could be interposed.
 
-GuMemoryPool::GuMemBlockStr* GuMemoryPool::CreateNewBlock(size_t dataSize)
+inline GuMemoryPool::GuMemBlockStr* GuMemoryPool::CreateNewBlock(size_t dataSize)
 {
     if (dataSize > SIZE_MAX - sizeof(Block))
         return nullptr;
@@ -143,7 +141,7 @@ GuMemoryPool::GuMemBlockStr* GuMemoryPool::CreateNewBlock(size_t dataSize)
     return block;
 }
 
-void GuMemoryPool::AppendNewest(Block* block)
+inline void GuMemoryPool::AppendNewest(Block* block)
 {
     block->older = m_pNewest;
     block->newer = nullptr;
@@ -154,7 +152,7 @@ void GuMemoryPool::AppendNewest(Block* block)
     m_pNewest = block;
 }
 
-void GuMemoryPool::FreeBlock(Block* block)
+inline void GuMemoryPool::FreeBlock(Block* block)
 {
     (block->older ? block->older->newer : m_pOldest) = block->newer;
     (block->newer ? block->newer->older : m_pNewest) = block->older;
@@ -165,7 +163,7 @@ void GuMemoryPool::FreeBlock(Block* block)
     GuMemFree(block);
 }
 
-GuMemoryPool::GuMemBlockStr* GuMemoryPool::GetBlockFromPtr(const void* p) const
+inline GuMemoryPool::GuMemBlockStr* GuMemoryPool::GetBlockFromPtr(const void* p) const
 {
     const uintptr_t a = Address(p);
     auto holds = [a](const Block* block) {
@@ -183,14 +181,14 @@ GuMemoryPool::GuMemBlockStr* GuMemoryPool::GetBlockFromPtr(const void* p) const
     return nullptr;
 }
 
-const unsigned char* GuMemoryPool::CarvedEnd(const Block* block) const
+inline const unsigned char* GuMemoryPool::CarvedEnd(const Block* block) const
 {
     return block == m_pCurrent ? m_pCursor : block->data + block->size;
 }
 
 // ---- chunks -------------------------------------------------------------------------------
 
-unsigned char* GuMemoryPool::HandedOut(const void* p, const Block* block) const
+inline unsigned char* GuMemoryPool::HandedOut(const void* p, const Block* block) const
 {
     const uintptr_t a = Address(p);
     const uintptr_t end = Address(CarvedEnd(block));
@@ -208,7 +206,7 @@ unsigned char* GuMemoryPool::HandedOut(const void* p, const Block* block) const
     return c;
 }
 
-bool GuMemoryPool::IsFreeChunk(const unsigned char* c, const Block* block) const
+inline bool GuMemoryPool::IsFreeChunk(const unsigned char* c, const Block* block) const
 {
     const uintptr_t a = Address(c);
     const uintptr_t end = Address(CarvedEnd(block));
@@ -220,7 +218,43 @@ bool GuMemoryPool::IsFreeChunk(const unsigned char* c, const Block* block) const
     return size >= kMinChunk && size % kAlign == 0 && size <= end - a && Load(c + size - sizeof(uint64_t)) == size;
 }
 
-void GuMemoryPool::InsertFree(unsigned char* c, size_t size, Block* block)
+inline bool GuMemoryPool::HasRun(size_t run) const { return (m_runMask[run / 64] >> (run % 64)) & 1; }
+
+inline size_t GuMemoryPool::NextRun(size_t from, size_t to) const
+{
+    if (from > to)
+        return kRuns;
+    size_t word = from / 64;
+    uint64_t bits = m_runMask[word] & (~uint64_t(0) << (from % 64));
+    for (;;) {
+        if (bits) {
+            const size_t run = word * 64 + size_t(__builtin_ctzll(bits));
+            return run <= to ? run : kRuns;
+        }
+        if (++word > to / 64)
+            return kRuns;
+        bits = m_runMask[word];
+    }
+}
+
+inline size_t GuMemoryPool::PrevRun(size_t from, size_t to) const
+{
+    if (from > to)
+        return kRuns;
+    size_t word = to / 64;
+    uint64_t bits = m_runMask[word] & (~uint64_t(0) >> (63 - to % 64));
+    for (;;) {
+        if (bits) {
+            const size_t run = word * 64 + 63 - size_t(__builtin_clzll(bits));
+            return run >= from ? run : kRuns;
+        }
+        if (word-- == from / 64)
+            return kRuns;
+        bits = m_runMask[word];
+    }
+}
+
+inline void GuMemoryPool::InsertFree(unsigned char* c, size_t size, Block* block)
 {
     c[0] = kTagFree;
     Store(c + kSizeAt, size);
@@ -229,31 +263,39 @@ void GuMemoryPool::InsertFree(unsigned char* c, size_t size, Block* block)
     Store(c + size - sizeof(uint64_t), size);
 
     const int k = ClassOf(size);
+    const bool indexed = size <= kIndexedLimit;
     const size_t run = size / kAlign;
-    unsigned char* head = m_pFreeHead[k];
-    // The chunk goes before this one; none: at the tail.
+    // The chunk goes before this one; none: at the tail. The sizes of the
+    // head and the tail are read from the runs where they can be, without
+    // touching those chunks.
     unsigned char* before = nullptr;
-    if (head && SizeOf(head) >= size) {
-        before = head;
-    } else if (head) {
-        // Equal sizes: a search from the tail places the chunk after them,
-        // one from the head before them.
-        const bool fromTail = float(size) > 0.4f * float(SizeOf(m_pFreeTail[k]));
-        if (k < 2) {
-            // The list walk, answered from the runs of equal sizes.
-            if (m_nRunMask & (uint64_t(1) << run)) {
-                before = fromTail ? NextOf(m_runs[run].last) : m_runs[run].first;
-            } else {
-                const uint64_t larger = m_nRunMask & kClassRuns[k] & ~((uint64_t(2) << run) - 1);
-                before = larger ? m_runs[LowestBit(larger)].first : nullptr;
-            }
-        } else if (fromTail) {
+    if (indexed) {
+        if (!HasRun(run)) {
+            // No equal size: its place in the order of sizes.
+            const size_t larger = NextRun(run + 1, LastRunOf(k));
+            before = larger < kRuns ? m_runs[larger].first : k == 2 ? m_pBeyond : nullptr;
+        } else if (PrevRun(FirstRunOf(k), run - 1) == kRuns) {
+            // The head has this size: before the head.
+            before = m_runs[run].first;
+        } else {
+            // Among its equals: after them when the list is searched from
+            // the tail (the size is more than 0.4 times the tail's), else
+            // before them.
+            const size_t tail = k == 2 && m_pBeyond ? SizeOf(m_pFreeTail[k]) : PrevRun(run, LastRunOf(k)) * kAlign;
+            const bool fromTail = float(size) > 0.4f * float(tail);
+            before = fromTail ? NextOf(m_runs[run].last) : m_runs[run].first;
+        }
+    } else if (unsigned char* head = m_pFreeHead[k]) {
+        if (SizeOf(head) >= size) {
+            before = head;
+        } else if (float(size) > 0.4f * float(SizeOf(m_pFreeTail[k]))) {
             unsigned char* x = m_pFreeTail[k];
             while (SizeOf(x) > size)
                 x = PrevOf(x);
             before = NextOf(x);
         } else {
-            unsigned char* x = head;
+            // Every chunk before the first unindexed one is smaller.
+            unsigned char* x = m_pBeyond;
             while (x && SizeOf(x) < size)
                 x = NextOf(x);
             before = x;
@@ -280,21 +322,23 @@ void GuMemoryPool::InsertFree(unsigned char* c, size_t size, Block* block)
         m_pFreeTail[k] = c;
     }
 
-    if (k < 2) {
+    if (indexed) {
         SizeRun& r = m_runs[run];
-        if (!(m_nRunMask & (uint64_t(1) << run))) {
+        if (!HasRun(run)) {
             r.first = r.last = c;
-            m_nRunMask |= uint64_t(1) << run;
+            m_runMask[run / 64] |= uint64_t(1) << (run % 64);
         } else if (NextOf(c) == r.first) {
             r.first = c;
         } else {
             r.last = c;
         }
+    } else if (!m_pBeyond || before == m_pBeyond) {
+        m_pBeyond = c;
     }
     ++m_nFreeChunks;
 }
 
-void GuMemoryPool::RemoveFree(unsigned char* c)
+inline void GuMemoryPool::RemoveFree(unsigned char* c)
 {
     const size_t size = SizeOf(c);
     const int k = ClassOf(size);
@@ -308,45 +352,46 @@ void GuMemoryPool::RemoveFree(unsigned char* c)
         SetPrev(next, prev);
     else
         m_pFreeTail[k] = prev;
-    if (k < 2) {
+    if (size <= kIndexedLimit) {
         const size_t run = size / kAlign;
         SizeRun& r = m_runs[run];
         if (r.first == c && r.last == c) {
             r.first = r.last = nullptr;
-            m_nRunMask &= ~(uint64_t(1) << run);
+            m_runMask[run / 64] &= ~(uint64_t(1) << (run % 64));
         } else if (r.first == c) {
             r.first = next;
         } else if (r.last == c) {
             r.last = prev;
         }
+    } else if (c == m_pBeyond) {
+        m_pBeyond = next;
     }
     c[0] = kTagRetired;
     --m_nFreeChunks;
 }
 
-void* GuMemoryPool::PopFreeMem(size_t chunkSize)
+inline void* GuMemoryPool::PopFreeMem(size_t chunkSize)
 {
+    // The first chunk of the smallest size that fits: what the walks of the
+    // lists find.
     unsigned char* c = nullptr;
     if (chunkSize <= kIndexedLimit) {
-        const uint64_t fitting = m_nRunMask & ~((uint64_t(1) << (chunkSize / kAlign)) - 1);
-        if (fitting)
-            c = m_runs[LowestBit(fitting)].first;
-    }
-    if (!c) {
-        unsigned char* head = m_pFreeHead[2];
-        if (!head)
+        const size_t run = NextRun(chunkSize / kAlign, kRuns - 1);
+        c = run < kRuns ? m_runs[run].first : m_pBeyond;
+        if (!c)
             return nullptr;
+    } else {
         unsigned char* tail = m_pFreeTail[2];
-        if (SizeOf(head) >= chunkSize) {
-            c = head;
-        } else if (SizeOf(tail) < chunkSize) {
+        if (!m_pBeyond || SizeOf(tail) < chunkSize)
             return nullptr;
+        if (SizeOf(m_pBeyond) >= chunkSize) {
+            c = m_pBeyond;
         } else if (float(chunkSize) > 0.4f * float(SizeOf(tail))) {
             c = tail;
-            while (PrevOf(c) && SizeOf(PrevOf(c)) >= chunkSize)
+            while (SizeOf(PrevOf(c)) >= chunkSize)
                 c = PrevOf(c);
         } else {
-            c = head;
+            c = m_pBeyond;
             while (SizeOf(c) < chunkSize)
                 c = NextOf(c);
         }
@@ -364,7 +409,7 @@ void* GuMemoryPool::PopFreeMem(size_t chunkSize)
     return c + kHead;
 }
 
-void GuMemoryPool::PushFreeMem(unsigned char* c, size_t size, Block* block)
+inline void GuMemoryPool::PushFreeMem(unsigned char* c, size_t size, Block* block)
 {
     unsigned char* start = c;
     size_t total = size;
@@ -403,7 +448,7 @@ void GuMemoryPool::PushFreeMem(unsigned char* c, size_t size, Block* block)
     InsertFree(start, total, block);
 }
 
-unsigned char* GuMemoryPool::CarveAtCursor(size_t chunkSize)
+inline unsigned char* GuMemoryPool::CarveAtCursor(size_t chunkSize)
 {
     const size_t room = size_t(m_pCurrentEnd - m_pCursor);
     const size_t take = room - chunkSize < kCarveSlack ? room : chunkSize;
@@ -415,7 +460,7 @@ unsigned char* GuMemoryPool::CarveAtCursor(size_t chunkSize)
     return c + kHead;
 }
 
-void* GuMemoryPool::internalAllocate(size_t n)
+inline void* GuMemoryPool::internalAllocate(size_t n)
 {
     if (n == 0)
         return nullptr;
@@ -465,7 +510,7 @@ void* GuMemoryPool::internalAllocate(size_t n)
     return CarveAtCursor(s);
 }
 
-void GuMemoryPool::internalDeallocate(void* p, Block* block)
+inline void GuMemoryPool::internalDeallocate(void* p, Block* block)
 {
     if (!block)
         block = GetBlockFromPtr(p);
@@ -489,6 +534,8 @@ void GuMemoryPool::internalDeallocate(void* p, Block* block)
 
 void* GuMemoryPool::Allocate(size_t n, bool zeroFill)
 {
+    if (!m_pLock && !zeroFill)
+        return internalAllocate(n);
     GuCriticalSectionLock hold(m_pLock);
     if (!hold.IsAcquired())
         return nullptr;
@@ -502,6 +549,10 @@ void GuMemoryPool::Deallocate(void* p)
 {
     if (!p)
         return;
+    if (!m_pLock) {
+        internalDeallocate(p, nullptr);
+        return;
+    }
     GuCriticalSectionLock hold(m_pLock);
     if (!hold.IsAcquired())
         return;
@@ -599,7 +650,9 @@ int GuMemoryPool::Clear()
         m_pFreeHead[k] = m_pFreeTail[k] = nullptr;
     for (SizeRun& r : m_runs)
         r.first = r.last = nullptr;
-    m_nRunMask = 0;
+    for (uint64_t& word : m_runMask)
+        word = 0;
+    m_pBeyond = nullptr;
     m_nFreeChunks = 0;
     return count;
 }
@@ -807,7 +860,8 @@ bool MemoryPoolIsConsistent(const GuMemoryPool& pool)
 
     // The lists: sorted, in their classes, their links and size runs right.
     uint64_t listed = 0;
-    uint64_t runsSeen = 0;
+    size_t runsSeen = 0;
+    const unsigned char* beyond = nullptr;
     for (int k = 0; k < GuMemoryPool::kClasses; ++k) {
         const unsigned char* prev = nullptr;
         for (const unsigned char* c = pool.m_pFreeHead[k]; c; prev = c, c = NextOf(c)) {
@@ -815,24 +869,30 @@ bool MemoryPoolIsConsistent(const GuMemoryPool& pool)
             if (c[0] != GuMemoryPool::kTagFree || ClassOf(size) != k || PrevOf(c) != prev ||
                 (prev && SizeOf(prev) > size) || ++listed > freeInBlocks)
                 return false;
-            if (k < 2) {
-                const size_t run = size / kAlign;
-                const GuMemoryPool::SizeRun& r = pool.m_runs[run];
-                if (!(pool.m_nRunMask & (uint64_t(1) << run)))
-                    return false;
-                if (!prev || SizeOf(prev) != size) {
-                    if (r.first != c)
-                        return false;
-                    runsSeen |= uint64_t(1) << run;
-                }
-                if ((!NextOf(c) || SizeOf(NextOf(c)) != size) && r.last != c)
-                    return false;
+            if (size > GuMemoryPool::kIndexedLimit) {
+                if (!beyond)
+                    beyond = c;
+                continue;
             }
+            const size_t run = size / kAlign;
+            const GuMemoryPool::SizeRun& r = pool.m_runs[run];
+            if (!pool.HasRun(run))
+                return false;
+            if (!prev || SizeOf(prev) != size) {
+                if (r.first != c)
+                    return false;
+                ++runsSeen;
+            }
+            if ((!NextOf(c) || SizeOf(NextOf(c)) != size) && r.last != c)
+                return false;
         }
         if (pool.m_pFreeTail[k] != prev)
             return false;
     }
-    return listed == freeInBlocks && listed == pool.m_nFreeChunks && runsSeen == pool.m_nRunMask;
+    size_t runsMarked = 0;
+    for (uint64_t word : pool.m_runMask)
+        runsMarked += size_t(__builtin_popcountll(word));
+    return listed == freeInBlocks && listed == pool.m_nFreeChunks && runsSeen == runsMarked && beyond == pool.m_pBeyond;
 }
 
 } // namespace detail

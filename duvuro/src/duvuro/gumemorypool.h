@@ -118,15 +118,20 @@ public:
 private:
     static constexpr int kClasses = 3;
     // Free chunks of up to this size are also filed by exact size (below).
-    static constexpr size_t kIndexedLimit = 512;
+    static constexpr size_t kIndexedLimit = 8192;
     static constexpr size_t kRuns = kIndexedLimit / 16 + 1;
+    static constexpr size_t kRunWords = (kRuns + 63) / 64;
 
-    // The chunks of one size in a list of the first two classes: the first
-    // and last of them, which lie next to each other.
+    // The chunks of one size in a list: the first and last of them, which
+    // lie next to each other.
     struct SizeRun {
         unsigned char* first;
         unsigned char* last;
     };
+    // The size runs of each list (64 to 128 bytes, 144 to 512, 528 to the
+    // limit).
+    static constexpr size_t FirstRunOf(int k) { return k == 0 ? 4 : k == 1 ? 9 : 33; }
+    static constexpr size_t LastRunOf(int k) { return k == 0 ? 8 : k == 1 ? 32 : kRuns - 1; }
 
     void* internalAllocate(size_t n);
     // A null block is looked up.
@@ -153,6 +158,11 @@ private:
     unsigned char* CarveAtCursor(size_t chunkSize);
     // Files a free chunk on its list, in order of size.
     void InsertFree(unsigned char* c, size_t size, GuMemBlockStr* block);
+    bool HasRun(size_t run) const;
+    // The smallest (largest) size run from..to that holds chunks; kRuns for
+    // none.
+    size_t NextRun(size_t from, size_t to) const;
+    size_t PrevRun(size_t from, size_t to) const;
     void RemoveFree(unsigned char* c);
     void AppendNewest(GuMemBlockStr* block);
     // Takes a block out of the chain and gives it back to the heap.
@@ -172,11 +182,13 @@ private:
     GuMemBlockStr* m_pOldest;
     GuMemBlockStr* m_pNewest;
     uint64_t m_nFreeChunks;
-    // Where each size of the first two classes lies in its list (indexed by
-    // size / 16), and which sizes are there: a request finds its chunk and
-    // a released chunk its place without walking the list.
+    // Where each size up to the limit lies in its list (indexed by size /
+    // 16), which sizes are there, and the first larger chunk of the last
+    // list: a request finds its chunk and a released chunk its place
+    // without walking the lists.
     SizeRun m_runs[kRuns];
-    uint64_t m_nRunMask;
+    uint64_t m_runMask[kRunWords];
+    unsigned char* m_pBeyond;
 };
 
 extern "C" {
