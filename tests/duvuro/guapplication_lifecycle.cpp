@@ -433,6 +433,19 @@ TEST_F(Lifecycle, MemoryPoolAtStartup)
     EXPECT_EQ(duvuro::detail::LiveThreadMemoryPools(), 0);
 }
 
+// The first call, with no application yet, builds the default one, whose
+// start-up comes back into the call: one pool is made, the start-up one.
+TEST_F(Lifecycle, MemoryPoolFirstCallStartsTheLibrary)
+{
+    EXPECT_TRUE(duvuro::os::EnvSet(u"GU_MEMORYPOOL_ENABLE", u"1"));
+    GuMemoryPool* pool = GuTemplateClassAllocator();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_NE(GuApplication::GetCurrentApp(), nullptr);
+    EXPECT_EQ(pool->GetBlockSize(), 10500096u);
+    EXPECT_EQ(GuTemplateClassAllocator(), pool);
+    EXPECT_EQ(duvuro::detail::LiveThreadMemoryPools(), 1);
+}
+
 TEST_F(Lifecycle, MemoryPoolOff)
 {
     EXPECT_TRUE(duvuro::os::EnvSet(u"GU_MEMORYPOOL_ENABLE", u"0"));
