@@ -14,6 +14,7 @@
 
 #include "duvuro/guapplication.h"
 #include "duvuro/gulogger.h"
+#include "duvuro/gumemorypool.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/gustring.h"
 #include "duvuro/guvariable.h"
@@ -399,6 +400,66 @@ TEST_F(Lifecycle, VerboseEnabled)
     };
     EXPECT_EQ(app.Execute(nullptr), 0);
     EXPECT_EQ(app.runCalls, 1);
+}
+
+// With GU_MEMORYPOOL_ENABLE on, start-up gives the starting thread its pool
+// (blocks of 10500096 bytes), a later thread gets one of 262144 bytes that
+// ends with it, and shut-down ends the first.
+TEST_F(Lifecycle, MemoryPoolAtStartup)
+{
+    EXPECT_TRUE(duvuro::os::EnvSet(u"GU_MEMORYPOOL_ENABLE", u"1"));
+    TestApp app;
+    int liveAtRun = -1, liveAfterThread = -1;
+    uint64_t startupBlock = 0, threadBlock = 0;
+    app.duringRun = [&] {
+        liveAtRun = duvuro::detail::LiveThreadMemoryPools();
+        GuMemoryPool* startup = GuTemplateClassAllocator();
+        ASSERT_NE(startup, nullptr);
+        startupBlock = startup->GetBlockSize();
+        EXPECT_NE(startup->Allocate(100), nullptr);
+        std::thread([&] {
+            GuMemoryPool* pool = GuTemplateClassAllocator();
+            threadBlock = pool && pool != startup ? pool->GetBlockSize() : 0;
+            if (pool)
+                pool->Allocate(100);
+        }).join();
+        liveAfterThread = duvuro::detail::LiveThreadMemoryPools();
+    };
+    EXPECT_EQ(app.Execute(nullptr), 0);
+    EXPECT_EQ(liveAtRun, 1);
+    EXPECT_EQ(startupBlock, 10500096u);
+    EXPECT_EQ(threadBlock, 262144u);
+    EXPECT_EQ(liveAfterThread, 1);
+    EXPECT_EQ(duvuro::detail::LiveThreadMemoryPools(), 0);
+}
+
+// The first call, with no application yet, builds the default one, whose
+// start-up comes back into the call: one pool is made, the start-up one.
+TEST_F(Lifecycle, MemoryPoolFirstCallStartsTheLibrary)
+{
+    EXPECT_TRUE(duvuro::os::EnvSet(u"GU_MEMORYPOOL_ENABLE", u"1"));
+    GuMemoryPool* pool = GuTemplateClassAllocator();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_NE(GuApplication::GetCurrentApp(), nullptr);
+    EXPECT_EQ(pool->GetBlockSize(), 10500096u);
+    EXPECT_EQ(GuTemplateClassAllocator(), pool);
+    EXPECT_EQ(duvuro::detail::LiveThreadMemoryPools(), 1);
+}
+
+TEST_F(Lifecycle, MemoryPoolOff)
+{
+    EXPECT_TRUE(duvuro::os::EnvSet(u"GU_MEMORYPOOL_ENABLE", u"0"));
+    TestApp app;
+    GuMemoryPool* here = reinterpret_cast<GuMemoryPool*>(1);
+    GuMemoryPool* there = reinterpret_cast<GuMemoryPool*>(1);
+    app.duringRun = [&] {
+        here = GuTemplateClassAllocator();
+        std::thread([&] { there = GuTemplateClassAllocator(); }).join();
+    };
+    EXPECT_EQ(app.Execute(nullptr), 0);
+    EXPECT_EQ(here, nullptr);
+    EXPECT_EQ(there, nullptr);
+    EXPECT_EQ(duvuro::detail::LiveThreadMemoryPools(), 0);
 }
 
 TEST_F(Lifecycle, VerboseConfigSearch)

@@ -8,6 +8,7 @@
 #include "duvuro/guconv.h"
 #include "duvuro/gufileutl.h"
 #include "duvuro/gulogger.h"
+#include "duvuro/gumemorypool.h"
 #include "duvuro/guobjecttypemanager.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/gupath.h"
@@ -425,7 +426,9 @@ bool DuvUroInitialize()
     if (g_bLibraryInitialized)
         return true;
     g_bLibraryInitialized = true;
-    // The thread's template-class memory pool is made here when GU_MEMORYPOOL_ENABLE is true, once pools exist.
+    // Reads GU_MEMORYPOOL_ENABLE; when it is on, the starting thread gets its
+    // pool here.
+    GuTemplateClassAllocator();
     GuInitUtf8CodePage();
     return true;
 }
@@ -436,5 +439,8 @@ void DuvUroTerminate()
     // The registered allocators lose their pages but keep their locks: other
     // threads may still be converting through the string conversion ring.
     duvuro::detail::ClearRegisteredPageAllocators();
+    // The shutting-down thread's own pool, while its blocks can still be
+    // freed (POSIX runs no thread-end cleanup for the main thread).
+    duvuro::detail::EndThreadMemoryPool();
     duvuro::detail::MarkLibraryTerminated();
 }

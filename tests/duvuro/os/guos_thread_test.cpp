@@ -1,5 +1,6 @@
 // The operating-system layer's thread-local slots: a value per thread, and
-// the cleanup that a thread ending with a value gets.
+// the cleanup that a thread ending with a value gets; and the numbered
+// values without one.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,4 +56,30 @@ TEST(OsThreadSlot, ValuePerThreadAndCleanupAtItsEnd)
 
     EXPECT_EQ(os::ThreadSlotGet(nullptr), nullptr);
     EXPECT_FALSE(os::ThreadSlotSet(nullptr, &mine));
+}
+
+TEST(OsThreadIndex, ValuePerThreadAndRefusedIndexes)
+{
+    int mine = 1, theirs = 2;
+    const int index = os::ThreadIndexCreate();
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(os::ThreadIndexGet(index), nullptr);
+    EXPECT_TRUE(os::ThreadIndexSet(index, &mine));
+    void* seenThere = &mine;
+    void* keptThere = nullptr;
+    std::thread([&] {
+        seenThere = os::ThreadIndexGet(index);
+        os::ThreadIndexSet(index, &theirs);
+        keptThere = os::ThreadIndexGet(index);
+    }).join();
+    EXPECT_EQ(seenThere, nullptr);
+    EXPECT_EQ(keptThere, &theirs);
+    EXPECT_EQ(os::ThreadIndexGet(index), &mine);
+    EXPECT_TRUE(os::ThreadIndexFree(index));
+
+    for (int bad : {-1, -2}) {
+        EXPECT_EQ(os::ThreadIndexGet(bad), nullptr) << bad;
+        EXPECT_FALSE(os::ThreadIndexSet(bad, &mine)) << bad;
+        EXPECT_FALSE(os::ThreadIndexFree(bad)) << bad;
+    }
 }

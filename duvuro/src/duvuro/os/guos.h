@@ -270,6 +270,16 @@ void* ThreadSlotGet(ThreadSlot* slot);
 // False when the value cannot be stored.
 bool ThreadSlotSet(ThreadSlot* slot, void* value);
 
+// ---- numbered thread-local values ---------------------------------------------
+// The system's own numbered values (TlsAlloc; a pthread key) with no cleanup
+// at a thread's end: null in each thread until it stores one. An index is
+// -1 when the system has none left; every operation answers -1 (or any
+// other negative index) with false or null.
+int ThreadIndexCreate();
+bool ThreadIndexFree(int index);
+void* ThreadIndexGet(int index);
+bool ThreadIndexSet(int index, void* value);
+
 // ---- dynamic libraries ------------------------------------------------------
 // A loaded module as the system names it (an HMODULE; what dlopen gives);
 // null for none.

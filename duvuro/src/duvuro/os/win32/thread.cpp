@@ -1,6 +1,7 @@
 // Thread-local slots: fiber-local storage, whose callback runs when a thread
 // ends. The callback is given the stored value alone, so each thread's value
-// sits in a cell that also names the slot's cleanup.
+// sits in a cell that also names the slot's cleanup. The numbered values are
+// the system's TLS indexes.
 #include <windows.h>
 
 #include <new>
@@ -76,6 +77,26 @@ bool ThreadSlotSet(ThreadSlot* slot, void* value)
     }
     return true;
 }
+
+int ThreadIndexCreate()
+{
+    const DWORD index = TlsAlloc();
+    if (index == TLS_OUT_OF_INDEXES)
+        return -1;
+    // TlsAlloc answers with small numbers (at most 1088 of them); one that
+    // a signed index cannot hold is given back.
+    if (index > 0x7FFFFFFFu) {
+        TlsFree(index);
+        return -1;
+    }
+    return static_cast<int>(index);
+}
+
+bool ThreadIndexFree(int index) { return index >= 0 && TlsFree(DWORD(index)) != 0; }
+
+void* ThreadIndexGet(int index) { return index >= 0 ? TlsGetValue(DWORD(index)) : nullptr; }
+
+bool ThreadIndexSet(int index, void* value) { return index >= 0 && TlsSetValue(DWORD(index), value) != 0; }
 
 } // namespace os
 } // namespace duvuro
