@@ -75,10 +75,21 @@ std::u16string LibraryPath(const std::string& hostPath)
     return path;
 }
 
-// What iconv makes of a host file; false when it cannot run here. Under
-// Wine the host's program runs as a host process, its output on our pipe.
+// What iconv makes of a host file; false when it cannot be had. Under Wine
+// a test can start a host program but neither read its output nor wait
+// for it: the Windows build converts the files beforehand
+// (iconv_references.sh) and this reads what it made.
 bool Iconv(const std::string& hostPath, const char* from, const char* to, std::string* out)
 {
+#ifdef DUVURO_TEST_ICONV_REFERENCES
+    (void)from;
+    const std::string name = hostPath.substr(hostPath.find_last_of('/') + 1);
+    const std::u16string reference = LibraryPath(std::string(DUVURO_TEST_ICONV_REFERENCES) + "/" + name + "." + to);
+    if (!os::FileExists(reference.c_str()))
+        return false;
+    *out = ReadFile(reference);
+    return !out->empty();
+#else
     const std::u16string program = LibraryPath("/usr/bin/iconv");
     if (!os::FileExists(program.c_str()))
         return false;
@@ -92,6 +103,7 @@ bool Iconv(const std::string& hostPath, const char* from, const char* to, std::s
     const bool waited = os::ChildWait(child, &code);
     os::ChildClose(child);
     return waited && code == 0 && !out->empty();
+#endif
 }
 
 // Restores the block size of the memory file after a test that changes it.

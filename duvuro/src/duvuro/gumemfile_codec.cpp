@@ -1,5 +1,6 @@
 // The memory file's text codec: the converter engine's members chosen by
 // encoding and width, with the repairs around them that whole files need.
+#include <algorithm>
 #include <cstring>
 
 #include "duvuro/detail/gumemfile_codec.h"
@@ -70,6 +71,40 @@ int DecodeUnits(F convert, bool bigEndian, unsigned char** src, unsigned char* s
     return r;
 }
 
+// ANSI into UTF-16: legal UTF-8 decodes as UTF-8 and any other byte is
+// the character of its value. For the legal UTF-8 that most text is, the
+// engine's UTF-8 decoder gives the same characters as its 8-bit decoder,
+// only faster (and without clearing the target first); the 8-bit decoder
+// takes each stretch the UTF-8 decoder stops at, one sequence's length at
+// a time. A sequence cut by the piece's end waits for the next piece either
+// way; at the end of the file its bytes are characters of their own.
+int DecodeAnsiToWide(unsigned char** src, unsigned char* srcEnd, unsigned char** dst, unsigned char* dstEnd)
+{
+    for (;;) {
+        int r = Run<char, char16_t>([](const char** s, const char* se, char16_t** t,
+                                       char16_t* te) { return GuConvertUTF8ToUTF16(s, se, t, te, GuStrictConversion); },
+                                    src, srcEnd, dst, dstEnd);
+        if (r != GuSourceIllegal)
+            return r;
+        // An illegal sequence: trailing < the bytes left, or the UTF-8
+        // decoder would have waited. Its first byte is a character; the
+        // stretch ends where a sequence of the 8-bit decoder could be cut.
+        unsigned char* const stretchEnd = *src + GuTrailingBytesForUTF8[**src] + 1;
+        r = Run<char, char16_t>([](const char** s, const char* se, char16_t** t,
+                                   char16_t* te) { return GuConvertAnsiToUTF16(s, se, t, te, GuStrictConversion); },
+                                src, stretchEnd, dst, std::min(dstEnd, *dst + 2 * size_t(stretchEnd - *src) + 2));
+        // A full target is no fault when the stretch is done (the 8-bit
+        // decoder reports the last unit filling it); a sequence it leaves cut
+        // at the stretch's end goes back to the UTF-8 decoder.
+        if (r == GuTargetExhausted && *src < stretchEnd)
+            return r;
+        if (r == GuSourceIllegal)
+            return r;
+        if (*src >= srcEnd)
+            return GuConversionOK;
+    }
+}
+
 } // namespace
 
 int DecodeAndAppendBuffer(int encoding, bool narrowTarget, unsigned char** src, unsigned char* srcEnd,
@@ -121,15 +156,7 @@ int DecodeAndAppendBuffer(int encoding, bool narrowTarget, unsigned char** src, 
             return Run<char, char>(
                 [](const char** s, const char* se, char** t, char* te) { return GuConvertAnsiToAnsi(s, se, t, te); },
                 src, srcEnd, dst, dstEnd);
-        {
-            const int r =
-                Run<char, char16_t>([](const char** s, const char* se, char16_t** t,
-                                       char16_t* te) { return GuConvertAnsiToUTF16(s, se, t, te, GuStrictConversion); },
-                                    src, srcEnd, dst, WholeUnits(*dst, dstEnd, sizeof(char16_t)));
-            // The engine reports a target filled by the last unit as full,
-            // even when the piece is done.
-            return r == GuTargetExhausted && *src >= srcEnd ? GuConversionOK : r;
-        }
+        return DecodeAnsiToWide(src, srcEnd, dst, WholeUnits(*dst, dstEnd, sizeof(char16_t)));
     }
 }
 
