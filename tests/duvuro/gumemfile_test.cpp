@@ -155,6 +155,9 @@ TEST(GuMemFile, EncodingsNarrowAndWide)
         {Bytes("caf\xC3\xA9"), E::EncodingNone, E::EncodingAnsi, 0, u"caf\u00E9", 0, Bytes("caf\xC3\xA9")},
         {Bytes("abc\xC3"), E::EncodingNone, E::EncodingAnsi, 0, u"abc\u00C3", 0, Bytes("abc\xC3")},
         {Bytes("abc\xE2\x82"), E::EncodingNone, E::EncodingAnsi, 0, u"abc\u00E2\u0082", 0, Bytes("abc\xE2\x82")},
+        // FF announces six bytes but is a character already: what follows it
+        // is read on.
+        {Bytes("ab\xFF\xD0\x96"), E::EncodingNone, E::EncodingAnsi, 0, u"ab\u00FF\u0416", 0, Bytes("ab\xFF\xD0\x96")},
         {Bytes("a\r\nb\0\nc"), E::EncodingNone, E::EncodingAnsi, 0, Units(u"a\r\nb\0\nc"), 0, Bytes("a\r\nb\0\nc")},
         {"a\rb", E::EncodingNone, E::EncodingNone, 0, u"a\rb", 0, "a\rb"},
         {Bytes("\xEF\xBB\xBF\xF0\x9F\x98\x80"), E::EncodingNone, E::EncodingUTF8, 0, u"\U0001F600", 0,

@@ -757,23 +757,47 @@ private:
     int m_key;
 };
 
-// Whether ANSI content, scrambled with a positive key, would begin with
-// bytes that the loader takes for a byte-order mark: it looks at the same
-// first bytes (at most four) that the loader will.
-bool ScramblesIntoMark(const unsigned char* content, uint64_t size, bool narrow, int key)
+// The encoding that the loader will find at the start of content written
+// in an encoding and scrambled with a positive key: it looks at the first
+// four bytes after the check block, the plain mark and then scrambled
+// content.
+int FoundOnLoad(int encoding, const unsigned char* content, uint64_t size, bool narrow, int key)
 {
+    alignas(8) unsigned char head[80];
+    const size_t markLength = codec::MarkBytes(encoding, head);
     // Eight units give at least four bytes unless the content is shorter.
     const uint64_t prefix = std::min<uint64_t>(size, narrow ? 4 : 16);
-    alignas(8) unsigned char head[64];
     const unsigned char* s = content;
-    unsigned char* t = head;
-    if (codec::EncodeBuffer(GuMemFile::EncodingAnsi, narrow, &s, content + prefix, &t, head + sizeof head,
-                            prefix == size) == GuSourceIllegal)
-        return false;
+    unsigned char* t = head + markLength;
+    if (codec::EncodeBuffer(encoding, narrow, &s, content + prefix, &t, head + sizeof head, prefix == size) ==
+        GuSourceIllegal)
+        return -1; // the commit fails on it anyway
     const size_t n = std::min<size_t>(4, size_t(t - head));
-    int state = key;
-    GuEncryptBytes(head, int(n), &state);
-    return n >= 2 && GuDetectBom(head, n, nullptr) != 0;
+    if (n > markLength) {
+        int state = key;
+        GuEncryptBytes(head + markLength, int(n - markLength), &state);
+    }
+    return GuDetectBom(head, n, nullptr);
+}
+
+// Scrambled content can begin with bytes that, after its mark or in place
+// of one, read as another mark: ANSI (which has none) as any, UTF-16
+// little-endian followed by 00 00 as UTF-32. The same text then goes in an
+// encoding whose mark reads as itself whatever follows.
+GuMemFile::Encoding UnambiguousEncoding(GuMemFile::Encoding encoding, const unsigned char* content, uint64_t size,
+                                        bool narrow, int key)
+{
+    unsigned char mark[4];
+    const size_t markLength = codec::MarkBytes(encoding, mark);
+    const int meant = markLength ? GuDetectBom(mark, markLength, nullptr) : 0;
+    const int found = FoundOnLoad(encoding, content, size, narrow, key);
+    if (found < 0 || found == meant)
+        return encoding;
+    if (FormOf(encoding) == GuMemFile::EncodingAnsi)
+        return GuMemFile::EncodingUTF8;
+    if (encoding == GuMemFile::EncodingUTF16LE)
+        return GuMemFile::EncodingUTF16BE;
+    return encoding;
 }
 
 } // namespace
@@ -817,10 +841,8 @@ bool GuMemFile::CommitModifications(const GWCHAR* path, Encoding encoding, int k
         GuEncryptBytes(check, int(kMarkerSize), &state);
         ok = blocks.Write(kMarker, kMarkerSize) && blocks.Write(check, kMarkerSize);
     }
-    // ANSI has no mark, so scrambled ANSI that starts like one would load
-    // in the wrong encoding; UTF-8 with its mark holds the same text.
-    if (key > 0 && FormOf(resolved) == EncodingAnsi && ScramblesIntoMark(content, size, narrow, key))
-        resolved = EncodingUTF8;
+    if (key > 0)
+        resolved = UnambiguousEncoding(resolved, content, size, narrow, key);
     unsigned char mark[4];
     const size_t markLength = codec::MarkBytes(resolved, mark);
     ok = ok && blocks.Write(mark, markLength);

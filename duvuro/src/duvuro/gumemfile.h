@@ -199,9 +199,11 @@ public:
     // the target first and then moved over it; the content stays as it was.
     // key 0: plain; otherwise "#GENCRYPT", the scrambled check block, the
     // mark and the content, scrambled in blocks of 1,048,576 bytes when key
-    // is positive. ANSI content that would scramble into bytes that read as
-    // a byte-order mark is written as UTF-8 with its mark instead, so that
-    // it reads back as the same text. Streaming without a path ends the
+    // is positive. Content whose scrambled first bytes would read as another
+    // byte-order mark (ANSI, which has none; UTF-16 little-endian followed
+    // by 00 00, which reads as UTF-32) is written as UTF-8, or UTF-16
+    // big-endian, with its mark instead, so that it reads back as the same
+    // text. Streaming without a path ends the
     // stream (no marker or mark is added to it; false with a key, which a
     // stream cannot take). False when nothing was replaced.
     bool CommitModifications(const GWCHAR* path, Encoding encoding, int key);

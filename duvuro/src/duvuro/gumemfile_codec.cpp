@@ -75,30 +75,30 @@ int DecodeUnits(F convert, bool bigEndian, unsigned char** src, unsigned char* s
 // the character of its value. For the legal UTF-8 that most text is, the
 // engine's UTF-8 decoder gives the same characters as its 8-bit decoder,
 // only faster (and without clearing the target first); the 8-bit decoder
-// takes each stretch the UTF-8 decoder stops at, one sequence's length at
-// a time. A sequence cut by the piece's end waits for the next piece either
-// way; at the end of the file its bytes are characters of their own.
+// takes over where the UTF-8 decoder stops: an illegal sequence, one
+// sequence's length at a time, and the piece's last bytes when the UTF-8
+// decoder would wait for more (by the 8-bit rule they may be characters
+// already: FF announces six bytes but is none). What the 8-bit decoder
+// leaves cut by the piece's end waits for the next piece; at the end of
+// the file its bytes are characters of their own.
 int DecodeAnsiToWide(unsigned char** src, unsigned char* srcEnd, unsigned char** dst, unsigned char* dstEnd)
 {
     for (;;) {
         int r = Run<char, char16_t>([](const char** s, const char* se, char16_t** t,
                                        char16_t* te) { return GuConvertUTF8ToUTF16(s, se, t, te, GuStrictConversion); },
                                     src, srcEnd, dst, dstEnd);
-        if (r != GuSourceIllegal)
+        if (r == GuConversionOK || r == GuTargetExhausted)
             return r;
-        // An illegal sequence: trailing < the bytes left, or the UTF-8
-        // decoder would have waited. Its first byte is a character; the
-        // stretch ends where a sequence of the 8-bit decoder could be cut.
-        unsigned char* const stretchEnd = *src + GuTrailingBytesForUTF8[**src] + 1;
+        unsigned char* const stretchEnd =
+            r == GuSourceExhausted ? srcEnd : std::min(srcEnd, *src + size_t(GuTrailingBytesForUTF8[**src]) + 1);
         r = Run<char, char16_t>([](const char** s, const char* se, char16_t** t,
                                    char16_t* te) { return GuConvertAnsiToUTF16(s, se, t, te, GuStrictConversion); },
                                 src, stretchEnd, dst, std::min(dstEnd, *dst + 2 * size_t(stretchEnd - *src) + 2));
         // A full target is no fault when the stretch is done (the 8-bit
-        // decoder reports the last unit filling it); a sequence it leaves cut
-        // at the stretch's end goes back to the UTF-8 decoder.
-        if (r == GuTargetExhausted && *src < stretchEnd)
+        // decoder reports the last unit filling it).
+        if ((r == GuTargetExhausted && *src < stretchEnd) || r == GuSourceIllegal)
             return r;
-        if (r == GuSourceIllegal)
+        if (r == GuSourceExhausted && stretchEnd == srcEnd)
             return r;
         if (*src >= srcEnd)
             return GuConversionOK;
