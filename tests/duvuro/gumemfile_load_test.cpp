@@ -348,10 +348,11 @@ TEST(GuMemFileGencrypt, BeyondOneBlock)
     }
 }
 
-// ANSI has no mark: scrambled ANSI that began with bytes reading as one
-// would load in another encoding. Such content is written as UTF-8 with
-// its mark and reads back as the same text.
-TEST(GuMemFileGencrypt, ScrambledAnsiNeverReadsAsMarked)
+// Scrambled content must not read as another mark: ANSI (which has none)
+// that would scramble into one is written as UTF-8 with its mark, UTF-16
+// little-endian whose first unit would scramble into 00 00 (FF FE 00 00 is
+// UTF-32) as UTF-16 big-endian; both read back as the same text.
+TEST(GuMemFileGencrypt, ScrambledContentNeverReadsAsAnotherMark)
 {
     // With key 5 the first byte is not masked: the content must start with
     // FF, and a second byte that scrambles to FE.
@@ -385,6 +386,28 @@ TEST(GuMemFileGencrypt, ScrambledAnsiNeverReadsAsMarked)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Hex(NarrowContent(*back)), Hex(content));
     delete back;
+
+    // With key 5 the first byte is not masked: a unit 0xhh00 whose high byte
+    // scrambles to 00.
+    int high = -1;
+    for (int b = 1; b < 0x100 && high < 0; ++b) {
+        unsigned char probe[2] = {0x00, static_cast<unsigned char>(b)};
+        int state = 5;
+        GuEncryptBytes(probe, 2, &state);
+        if (probe[1] == 0x00)
+            high = b;
+    }
+    ASSERT_GE(high, 0);
+    const std::u16string wideText = std::u16string(1, char16_t(high << 8)) + u"rest";
+    GuMemFile w(true, 64);
+    w.WriteItems(reinterpret_cast<const char*>(wideText.data()), wideText.size(), 2);
+    ASSERT_TRUE(w.CommitModifications(path.c_str(), GuMemFile::EncodingUTF16LE, 5));
+    EXPECT_EQ(Hex(ReadFile(path).substr(18, 2)), "FE FF");
+    GuMemFile* wideBack = GuMemFile::LoadEncryptedFileInMemory(path.c_str(), 5, true);
+    ASSERT_NE(wideBack, nullptr);
+    EXPECT_TRUE(WideContent(*wideBack) == wideText);
+    EXPECT_EQ(wideBack->GetFileEncoding(), GuMemFile::EncodingUTF16BE);
+    delete wideBack;
 
     // Content that scrambles into no mark stays ANSI.
     GuMemFile g(false, 64);
