@@ -247,6 +247,7 @@ int32_t GuThread::Abort(bool wait, bool autoDelete)
         return kNoThread;
     if (IsSuspensionState(m_nControlState.load()))
         Resume(false);
+    bool wasAutoDelete;
     {
         GuCriticalSectionLock hold(&m_lock);
         if (hold.GetStatus() != GuCriticalSectionLock::Held)
@@ -255,9 +256,14 @@ int32_t GuThread::Abort(bool wait, bool autoDelete)
         // ends with.
         if (TakesRequests(m_nRunState.load(), m_nControlState.load()))
             m_nControlState.store(GU_THREAD_CONTROL_ABORT_REQUESTED);
+        if (!wait)
+            return kAsked;
+        // This call reads the object while it waits: the thread must not
+        // delete it meanwhile. Should the thread end, the object is the
+        // caller's again.
+        wasAutoDelete = m_bAutoDelete;
+        m_bAutoDelete = false;
     }
-    if (!wait)
-        return kAsked;
     for (int poll = 0; poll < kAbortPolls; ++poll) {
         os::SleepMs(kPollMs);
         int32_t control;
@@ -274,8 +280,8 @@ int32_t GuThread::Abort(bool wait, bool autoDelete)
     // the auto-delete flag or this call sees it ended.
     GuCriticalSectionLock hold(&m_lock);
     if (IsAlive() || (m_hThread.load() && m_nControlState.load() == GU_THREAD_CONTROL_ABORT_REQUESTED)) {
-        if (autoDelete && IsLiveRunState(m_nRunState.load()))
-            m_bAutoDelete = true;
+        if (IsLiveRunState(m_nRunState.load()))
+            m_bAutoDelete = wasAutoDelete || autoDelete;
         return kAsked;
     }
     return kDone;

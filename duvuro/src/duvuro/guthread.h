@@ -67,8 +67,10 @@ typedef uint32_t (*GuThreadCallback)(GuThread* thread, void* data);
 // under its running thread. A subclass whose thread may still run when it
 // is destroyed stops it in its own destructor (Abort, or Join), since its
 // part of the object is gone before this destructor runs. With auto-delete
-// the thread deletes its object as it ends (made with new, and no other
-// thread may use it from then on).
+// the thread deletes its object as it ends (made with new); no other thread
+// may use it from then on, but for an Abort that waits, which takes the
+// object back for its wait (when the thread ends meanwhile, the object is
+// the caller's again, to delete).
 // Used in place, never copied.
 class DUVURO_API GuThread {
 public:

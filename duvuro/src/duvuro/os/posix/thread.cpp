@@ -221,18 +221,38 @@ bool ThreadSetPriority(ThreadHandle* h, int priority)
     return setpriority(PRIO_PROCESS, id_t(tid), nice) == 0;
 }
 
-bool ProcessAffinity(uint64_t* mask)
+namespace {
+
+// Linux keeps a mask per thread and none for the process: the process's is
+// the one it started with, taken while the program starts (before any
+// thread of it is bound elsewhere).
+bool StartingAffinity(uint64_t* mask)
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (!mask || sched_getaffinity(getpid(), sizeof set, &set) != 0)
+    static const int64_t taken = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return int64_t(-1);
+        uint64_t bits = 0;
+        for (int cpu = 0; cpu < 64; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                bits |= uint64_t(1) << cpu;
+        return int64_t(bits);
+    }();
+    if (taken == -1)
         return false;
-    *mask = 0;
-    for (int cpu = 0; cpu < 64; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-            *mask |= uint64_t(1) << cpu;
+    *mask = uint64_t(taken);
     return true;
 }
+
+[[maybe_unused]] const bool kAffinityTaken = [] {
+    uint64_t mask;
+    return StartingAffinity(&mask);
+}();
+
+} // namespace
+
+bool ProcessAffinity(uint64_t* mask) { return mask && StartingAffinity(mask); }
 
 bool ThreadSetAffinity(ThreadHandle* h, uint64_t mask)
 {
