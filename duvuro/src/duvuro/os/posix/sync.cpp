@@ -1,6 +1,8 @@
 // Mutexes, semaphores and auto-reset events with the kernel objects'
-// semantics, in one record each: a robust recursive pthread mutex for a
-// mutex (so that an owner's end shows as abandonment), a futex word for a
+// semantics, in one record each: a robust pthread mutex for a mutex (so
+// that an owner's end shows as abandonment), with its owner and depth kept
+// beside it (so that it is taken again by its owner, and a release by any
+// other thread is refused before the system sees it); a futex word for a
 // semaphore's count and an event's signalled state (so that nothing a
 // process killed mid-call leaves behind can block the others).
 //
@@ -11,14 +13,18 @@
 //   byte 0, the holder byte: every holder keeps a read lock on it;
 //   byte 1, the gate: opening and closing run under its write lock.
 // Under the gate, a write lock on the holder byte succeeds only when no one
-// else holds the object: an opener then makes the record anew (whatever a
+// else holds the object (a process that ended holds nothing any more): an opener then makes the record anew (whatever a
 // crashed creator left in it), a closer removes the name.
+// A process maps each named record once, however many handles it holds, so
+// that a mutex is one address for its threads.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -45,6 +51,8 @@ struct Record {
     int32_t maximum; // semaphore
     uint32_t word;   // semaphore: the count; event: 1 while signalled
     pthread_mutex_t mutex;
+    uint32_t owner; // mutex: the owning thread's system id, 0 for none
+    uint32_t depth; // mutex: how often its owner holds it (the owner's alone)
     uint32_t nameLength;
     char name[kNameBytes];
 };
@@ -70,7 +78,7 @@ bool InitMutex(pthread_mutex_t* mutex, bool shared)
     pthread_mutexattr_t attr;
     if (pthread_mutexattr_init(&attr) != 0)
         return false;
-    bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+    bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK) == 0 &&
               pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
               pthread_mutexattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE) == 0 &&
               pthread_mutex_init(mutex, &attr) == 0;
@@ -83,6 +91,8 @@ bool InitRecord(Record* r, Kind kind, int32_t initial, int32_t maximum, const st
     r->kind = uint32_t(kind);
     r->maximum = maximum;
     r->word = kind == Kind::Semaphore ? uint32_t(initial) : 0;
+    r->owner = 0;
+    r->depth = 0;
     r->nameLength = uint32_t(name.size());
     std::memcpy(r->name, name.data(), name.size());
     if (kind == Kind::Mutex && !InitMutex(&r->mutex, shared))
@@ -172,10 +182,56 @@ bool StillNamed(const std::string& file, const struct stat& st)
     return again.Get() >= 0 && fstat(again.Get(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
 }
 
-Record* MapRecord(int fd)
+// The process's mappings of named records, one per file.
+struct Mapping {
+    dev_t device;
+    ino_t inode;
+    Record* record;
+    int handles;
+};
+
+std::mutex& MappingsLock()
 {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<Mapping>& Mappings()
+{
+    static std::vector<Mapping>* const mappings = new std::vector<Mapping>;
+    return *mappings;
+}
+
+// The record of an open file, mapped when this process has no handle of it
+// yet. A file this process holds open cannot be another file meanwhile.
+Record* MapRecord(int fd, const struct stat& st)
+{
+    std::lock_guard<std::mutex> hold(MappingsLock());
+    for (Mapping& m : Mappings())
+        if (m.device == st.st_dev && m.inode == st.st_ino) {
+            ++m.handles;
+            return m.record;
+        }
     void* p = mmap(nullptr, sizeof(Record), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<Record*>(p);
+    if (p == MAP_FAILED)
+        return nullptr;
+    Record* record = static_cast<Record*>(p);
+    Mappings().push_back(Mapping{st.st_dev, st.st_ino, record, 1});
+    return record;
+}
+
+void UnmapRecord(Record* record)
+{
+    std::lock_guard<std::mutex> hold(MappingsLock());
+    std::vector<Mapping>& all = Mappings();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].record == record) {
+            if (--all[i].handles == 0) {
+                munmap(record, sizeof(Record));
+                all.erase(all.begin() + long(i));
+            }
+            return;
+        }
 }
 
 enum class Reach { CreateOrOpen, OpenExisting };
@@ -201,6 +257,18 @@ SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initia
             return nullptr;
         if (!LockByte(fd.Get(), F_WRLCK, kGateByte, true))
             return nullptr;
+        // Whatever this pass took is given back when it ends, however it
+        // ends (a mapping may keep the open file after its descriptor).
+        struct Unlock {
+            int fd;
+            bool holder;
+            ~Unlock()
+            {
+                if (holder)
+                    LockByte(fd, F_UNLCK, kHolderByte, false);
+                LockByte(fd, F_UNLCK, kGateByte, false);
+            }
+        } unlock{fd.Get(), true};
         struct stat st;
         if (fstat(fd.Get(), &st) != 0)
             return nullptr;
@@ -223,12 +291,14 @@ SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initia
             if (fchmod(fd.Get(), 0600) != 0 || ftruncate(fd.Get(), 0) != 0 ||
                 ftruncate(fd.Get(), off_t(sizeof(Record))) != 0)
                 return nullptr;
-            record = MapRecord(fd.Get());
+            if (fstat(fd.Get(), &st) != 0)
+                return nullptr;
+            record = MapRecord(fd.Get(), st);
             if (!record)
                 return nullptr;
             if (!InitRecord(record, kind, initial, maximum, text, true) ||
                 !LockByte(fd.Get(), F_RDLCK, kHolderByte, false)) {
-                munmap(record, sizeof(Record));
+                UnmapRecord(record);
                 return nullptr;
             }
             made = true;
@@ -239,24 +309,24 @@ SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initia
                 errno = EINVAL;
                 return nullptr;
             }
-            record = MapRecord(fd.Get());
+            record = MapRecord(fd.Get(), st);
             if (!record)
                 return nullptr;
             if (!SameObject(record, kind, text)) {
                 // Another kind of object holds the name (or another name
                 // shares its hash).
-                munmap(record, sizeof(Record));
+                UnmapRecord(record);
                 errno = EEXIST;
                 return nullptr;
             }
         }
-        LockByte(fd.Get(), F_UNLCK, kGateByte, false);
         SyncObject* object = new (std::nothrow) SyncObject{kind, true, record, fd.Get(), file};
         if (!object) {
-            munmap(record, sizeof(Record));
+            UnmapRecord(record);
             errno = ENOMEM;
-            return nullptr; // the closing file drops this holder
+            return nullptr;
         }
+        unlock.holder = false; // the handle's from here on
         fd.Release();
         if (existed)
             *existed = !made;
@@ -269,14 +339,18 @@ SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initia
 void CloseNamed(SyncObject* object)
 {
     const int fd = object->fd;
+    // The locks are given back one by one: the open file outlives its
+    // descriptor while a mapping made through it lasts (another handle's).
     if (LockByte(fd, F_WRLCK, kGateByte, true)) {
         LockByte(fd, F_UNLCK, kHolderByte, false);
         struct stat st;
         if (LockByte(fd, F_WRLCK, kHolderByte, false) && fstat(fd, &st) == 0 && StillNamed(object->file, st))
             shm_unlink(object->file.c_str());
+        LockByte(fd, F_UNLCK, kHolderByte, false);
+        LockByte(fd, F_UNLCK, kGateByte, false);
     }
-    munmap(object->record, sizeof(Record));
-    close(fd); // drops the locks
+    UnmapRecord(object->record);
+    close(fd);
 }
 
 SyncObject* Make(const GWCHAR* name, Kind kind, int32_t initial, int32_t maximum, bool* existed)
@@ -303,14 +377,15 @@ SyncObject* Make(const GWCHAR* name, Kind kind, int32_t initial, int32_t maximum
 
 // ---- waits --------------------------------------------------------------------
 
-WaitResult MutexWait(pthread_mutex_t* mutex, uint64_t milliseconds)
+WaitResult LockWait(pthread_mutex_t* mutex, uint64_t milliseconds)
 {
     int r;
-    if (milliseconds == 0) {
-        r = pthread_mutex_trylock(mutex);
-    } else if (milliseconds == WaitForever) {
+    if (milliseconds == WaitForever) {
         r = pthread_mutex_lock(mutex);
-    } else {
+    } else if ((r = pthread_mutex_trylock(mutex)) == EBUSY && milliseconds > 0) {
+        // Tried first: a free or abandoned mutex is taken without a wait
+        // (and the thread sanitizer, which reads a timed wait's success
+        // only, sees an abandoned one taken too).
         // The mutex's own timed wait reads the wall clock: the monotonic
         // deadline is turned into one, again after each early return.
         const Deadline deadline(milliseconds);
@@ -330,14 +405,45 @@ WaitResult MutexWait(pthread_mutex_t* mutex, uint64_t milliseconds)
     case EOWNERDEAD:
         // The caller owns it now; marking it consistent keeps it usable,
         // as an abandoned Windows mutex stays.
-        pthread_mutex_consistent(mutex);
-        return WaitResult::Abandoned;
+        return pthread_mutex_consistent(mutex) == 0 ? WaitResult::Abandoned : WaitResult::Failed;
     case EBUSY:
     case ETIMEDOUT:
         return WaitResult::TimedOut;
     default:
         return WaitResult::Failed;
     }
+}
+
+uint32_t CallerId() { return uint32_t(gettid()); }
+
+WaitResult MutexWait(Record* r, uint64_t milliseconds)
+{
+    const uint32_t me = CallerId();
+    // Only the owner stores its own id there, and it is cleared before the
+    // mutex is given back; but an owner that ended left its id, which a
+    // later thread may get again: the mutex itself confirms the ownership.
+    if (__atomic_load_n(&r->owner, __ATOMIC_RELAXED) == me) {
+        const int held = pthread_mutex_trylock(&r->mutex);
+        if (held == EDEADLK) {
+            if (r->depth == UINT32_MAX)
+                return WaitResult::Failed;
+            ++r->depth;
+            return WaitResult::Signalled;
+        }
+        if (held == 0 || held == EOWNERDEAD) {
+            const bool consistent = held == 0 || pthread_mutex_consistent(&r->mutex) == 0;
+            if (!consistent)
+                return WaitResult::Failed;
+            r->depth = 1;
+            return held == 0 ? WaitResult::Signalled : WaitResult::Abandoned;
+        }
+    }
+    const WaitResult result = LockWait(&r->mutex, milliseconds);
+    if (result == WaitResult::Signalled || result == WaitResult::Abandoned) {
+        __atomic_store_n(&r->owner, me, __ATOMIC_RELAXED);
+        r->depth = 1;
+    }
+    return result;
 }
 
 // Takes one unit of the word when it has one: a semaphore's count, an
@@ -370,7 +476,17 @@ SyncObject* MutexCreate(const GWCHAR* name, bool* existed) { return Make(name, K
 
 bool MutexRelease(SyncObject* mutex)
 {
-    return mutex && mutex->kind == Kind::Mutex && pthread_mutex_unlock(&mutex->record->mutex) == 0;
+    if (!mutex || mutex->kind != Kind::Mutex)
+        return false;
+    Record* r = mutex->record;
+    if (__atomic_load_n(&r->owner, __ATOMIC_RELAXED) != CallerId()) {
+        errno = EPERM;
+        return false;
+    }
+    if (--r->depth > 0)
+        return true;
+    __atomic_store_n(&r->owner, 0u, __ATOMIC_RELAXED);
+    return pthread_mutex_unlock(&r->mutex) == 0;
 }
 
 SyncObject* SemaphoreCreate(const GWCHAR* name, int32_t initial, int32_t maximum, bool* existed)
@@ -432,7 +548,7 @@ WaitResult SyncWait(SyncObject* object, uint64_t milliseconds)
     if (!object)
         return WaitResult::Failed;
     if (object->kind == Kind::Mutex)
-        return MutexWait(&object->record->mutex, milliseconds);
+        return MutexWait(object->record, milliseconds);
     return WordWait(object, milliseconds);
 }
 
