@@ -18,11 +18,12 @@ inline SectionRecord* Record(void* p) { return static_cast<SectionRecord*>(p); }
 
 const char kTraceFile[] = "duvuro/src/duvuro/gucriticalsection.cpp";
 
-// Whether a section's trace of that level is written: the level test comes
-// first, so that while tracing is off an Acquire costs that test alone.
+// Whether a section may write its trace of that level: not while the calling
+// thread holds the tracing lock. The trace ceiling is asked first, so that
+// while tracing is off an Acquire costs that one load.
 inline bool SectionTraces(int level)
 {
-    return GuVerboseGetVerbosityLevel() >= level && !GuVerboseManager::IsThreadAccessLocked();
+    return duvuro::detail::TraceCeiling() >= level && !GuVerboseManager::IsThreadAccessLocked();
 }
 
 } // namespace
@@ -83,16 +84,4 @@ bool GuCriticalSection::Release()
         DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Releasing critical section ...");
     Record(m_pSection)->unlock();
     return true;
-}
-
-// ---- GuCriticalSectionLock ---------------------------------------------------------
-
-void GuCriticalSectionLock::Take()
-{
-    if (m_pLock->Acquire()) {
-        m_nStatus = Held;
-    } else {
-        m_nStatus = Failed;
-        m_pLock = nullptr;
-    }
 }

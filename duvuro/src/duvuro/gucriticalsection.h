@@ -52,8 +52,14 @@ public:
     // pools build a holder on every request, mostly on a null lock.
     explicit GuCriticalSectionLock(GuCriticalSection* lock) : m_pLock(lock), m_nStatus(NoLock)
     {
-        if (lock)
-            Take();
+        if (!lock)
+            return;
+        if (lock->Acquire()) {
+            m_nStatus = Held;
+        } else {
+            m_nStatus = Failed;
+            m_pLock = nullptr;
+        }
     }
     ~GuCriticalSectionLock()
     {
@@ -70,8 +76,6 @@ public:
     bool IsAcquired() const { return (m_nStatus == Held && m_pLock) || m_nStatus == NoLock; }
 
 private:
-    void Take();
-
     GuCriticalSection* m_pLock;
     unsigned char m_nStatus;
 };

@@ -414,7 +414,7 @@ WaitResult LockWait(pthread_mutex_t* mutex, uint64_t milliseconds)
     }
 }
 
-uint32_t CallerId() { return uint32_t(gettid()); }
+uint32_t CallerId() { return CurrentThreadId(); }
 
 WaitResult MutexWait(Record* r, uint64_t milliseconds)
 {

@@ -67,7 +67,22 @@ const size_t kLeastStack = 64 * 1024;
 // Nice values a priority level moves a thread by.
 const int kNicePerLevel = 5;
 
-uint32_t SystemThreadId() { return uint32_t(gettid()); }
+// The system's id of the calling thread, asked once per thread (a system
+// call each time would weigh on every mutex acquisition). A forked child's
+// one thread is a new thread with the old one's copy: it asks again.
+thread_local uint32_t t_threadId = 0;
+
+void ForgetThreadIdInChild() { t_threadId = 0; }
+
+uint32_t SystemThreadId()
+{
+    if (t_threadId == 0) {
+        static const bool watched = pthread_atfork(nullptr, nullptr, ForgetThreadIdInChild) == 0;
+        (void)watched;
+        t_threadId = uint32_t(gettid());
+    }
+    return t_threadId;
+}
 
 void Unreference(ThreadHandle* h)
 {
