@@ -304,11 +304,12 @@ int32_t GuThread::Suspend(bool wait)
         return kNoThread;
     if (IsSuspensionState(m_nControlState.load()))
         return kRefused;
-    if (!m_resume.GetHandle() && !m_resume.Create())
-        return kRefusedHard;
     {
         GuCriticalSectionLock hold(&m_lock);
         if (hold.GetStatus() != GuCriticalSectionLock::Held)
+            return kRefusedHard;
+        // Made under the lock: requests from several threads make one.
+        if (!m_resume.GetHandle() && !m_resume.Create())
             return kRefusedHard;
         // Asked again under the lock: an abort or another suspension asked
         // meanwhile is not overwritten.
