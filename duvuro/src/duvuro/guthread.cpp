@@ -181,8 +181,8 @@ bool GuThread::Start()
     m_nIdentifier.store(id);
     m_hThread.store(thread);
     // A priority the platform refuses leaves the thread as it was made.
-    if (!SetPriority(m_nPriority))
-        m_nPriority = GU_THREAD_PRIORITY_NORMAL;
+    if (!SetPriority(GuThreadPriority_t(m_nPriority.load())))
+        m_nPriority.store(GU_THREAD_PRIORITY_NORMAL);
     return true;
 }
 
@@ -464,7 +464,7 @@ bool GuThread::SetPriority(GuThreadPriority_t priority)
         DUVURO_TRACE(1, g_VerboseModuleThread, u"The thread priority %d was refused", int(priority));
         return false;
     }
-    m_nPriority = priority;
+    m_nPriority.store(priority);
     return true;
 }
 

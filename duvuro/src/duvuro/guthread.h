@@ -119,7 +119,7 @@ public:
     // priority unchanged, when the platform refuses it (raising a priority
     // may need a privilege) and before the first Start.
     bool SetPriority(GuThreadPriority_t priority);
-    GuThreadPriority_t GetPriority() const { return m_nPriority; }
+    GuThreadPriority_t GetPriority() const { return GuThreadPriority_t(m_nPriority.load()); }
     // Stores the flag; nothing before the first Start. Answers false.
     bool SetAutoDelete(bool autoDelete);
 
@@ -169,7 +169,7 @@ private:
 
     std::atomic<void*> m_hThread;
     std::atomic<uint32_t> m_nIdentifier;
-    GuThreadPriority_t m_nPriority;
+    std::atomic<int32_t> m_nPriority; // a GuThreadPriority_t, read without the lock
     GuEvent m_resume;
     GuCriticalSection m_lock;
     // Read without the lock by the state tests, so atomic.
