@@ -4,7 +4,8 @@
 // Name benchmarks "<group>/<implementation>" ("format_log/duvuro",
 // "format_log/swprintf"); every group that has the subject ("duvuro") gets
 // one ratio per peer: subject time / peer time, below 1 when the subject is
-// faster. With --benchmark_repetitions the median is compared.
+// faster. With --benchmark_repetitions the median is compared; CPU time is
+// compared, or real time for a benchmark that asks for it (UseRealTime).
 #ifndef DUVURO_BENCH_RATIO_H
 #define DUVURO_BENCH_RATIO_H
 
@@ -43,9 +44,13 @@ public:
                 order_.push_back(name);
                 it = times_.emplace(name, Time()).first;
             }
-            // A median, once there, wins over single repetitions.
+            // A median, once there, wins over single repetitions. A
+            // benchmark measured in real time (threads that wait for each
+            // other) is compared by that.
             if (median || !it->second.median) {
-                it->second.seconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                const double time =
+                    r.run_name.time_type == "real_time" ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+                it->second.seconds = time / benchmark::GetTimeUnitMultiplier(r.time_unit);
                 it->second.median = median;
             }
         }

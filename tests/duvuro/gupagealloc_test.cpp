@@ -496,6 +496,10 @@ TEST(GuPageAllocatorRegistry, ConversionRingPerThread)
     // Every thread stays alive until all four hold their ring: a thread that
     // ended early would hand its ring to the next one.
     std::atomic<int> holding{0};
+    // The conversion switches are process-wide and read once, through the
+    // current application, which is made and read by one thread at a time:
+    // they are settled here, before the threads convert.
+    ASSERT_STREQ(GuString(u"x").GetAnsiBuffer(), "x");
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {

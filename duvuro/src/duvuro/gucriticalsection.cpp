@@ -6,6 +6,7 @@
 
 #include "duvuro/detail/gutrace.h"
 #include "duvuro/gumem.h"
+#include "duvuro/verbose/guverbosemanager.h"
 
 namespace {
 
@@ -16,6 +17,14 @@ typedef std::recursive_mutex SectionRecord;
 inline SectionRecord* Record(void* p) { return static_cast<SectionRecord*>(p); }
 
 const char kTraceFile[] = "duvuro/src/duvuro/gucriticalsection.cpp";
+
+// Whether a section may write its trace of that level: not while the calling
+// thread holds the tracing lock. The trace ceiling is asked first, so that
+// while tracing is off an Acquire costs that one load.
+inline bool SectionTraces(int level)
+{
+    return duvuro::detail::TraceCeiling() >= level && !GuVerboseManager::IsThreadAccessLocked();
+}
 
 } // namespace
 
@@ -30,14 +39,17 @@ GuCriticalSection::~GuCriticalSection() { Destroy(); }
 bool GuCriticalSection::Create()
 {
     Destroy();
-    DUVURO_TRACE(4, g_VerboseModuleCriticalSection, u"Create a new critical section");
+    if (SectionTraces(4))
+        DUVURO_TRACE(4, g_VerboseModuleCriticalSection, u"Create a new critical section");
     void* storage = GuMemAlloc(sizeof(SectionRecord));
     if (!storage) {
         DUVURO_TRACE(0, g_VerboseModuleCriticalSection, u"Memory allocation failed");
         return false;
     }
     m_pSection = ::new (storage) SectionRecord();
-    DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Critical section created successfully (handle=%p)", m_pSection);
+    if (SectionTraces(6))
+        DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Critical section created successfully (handle=%p)",
+                     m_pSection);
     return true;
 }
 
@@ -45,7 +57,8 @@ bool GuCriticalSection::Destroy()
 {
     if (!m_pSection)
         return true;
-    DUVURO_TRACE(4, g_VerboseModuleCriticalSection, u"Destroy critical section (handle=%p)", m_pSection);
+    if (SectionTraces(4))
+        DUVURO_TRACE(4, g_VerboseModuleCriticalSection, u"Destroy critical section (handle=%p)", m_pSection);
     Record(m_pSection)->~SectionRecord();
     GuMemFree(m_pSection);
     m_pSection = nullptr;
@@ -57,7 +70,9 @@ bool GuCriticalSection::Acquire()
     if (!m_pSection)
         return false;
     Record(m_pSection)->lock();
-    DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Critical section acquired successfully (handle=%p)", m_pSection);
+    if (SectionTraces(6))
+        DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Critical section acquired successfully (handle=%p)",
+                     m_pSection);
     return true;
 }
 
@@ -65,19 +80,8 @@ bool GuCriticalSection::Release()
 {
     if (!m_pSection)
         return false;
-    DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Releasing critical section ...");
+    if (SectionTraces(6))
+        DUVURO_TRACE(6, g_VerboseModuleCriticalSection, u"Releasing critical section ...");
     Record(m_pSection)->unlock();
     return true;
-}
-
-// ---- GuCriticalSectionLock ---------------------------------------------------------
-
-void GuCriticalSectionLock::Take()
-{
-    if (m_pLock->Acquire()) {
-        m_nStatus = Held;
-    } else {
-        m_nStatus = Failed;
-        m_pLock = nullptr;
-    }
 }

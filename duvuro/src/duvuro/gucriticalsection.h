@@ -8,6 +8,13 @@
 // Owns one platform lock record, made by Create and removed by Destroy. The
 // thread that holds the section may enter it again; each Acquire needs its
 // Release. Used in place, never copied.
+//
+// A section traces its acquisition and release while it holds itself, so
+// the tracing lock is taken inside every section: it is the innermost lock,
+// and the trace path takes no other one (see
+// GuVerboseManager::IsThreadAccessLocked). While the calling thread holds
+// the tracing lock a section writes none of its traces but the allocation
+// failure, which keeps the tracing lock's own section from tracing itself.
 class DUVURO_API GuCriticalSection {
 public:
     explicit GuCriticalSection(bool create = true);
@@ -45,8 +52,14 @@ public:
     // pools build a holder on every request, mostly on a null lock.
     explicit GuCriticalSectionLock(GuCriticalSection* lock) : m_pLock(lock), m_nStatus(NoLock)
     {
-        if (lock)
-            Take();
+        if (!lock)
+            return;
+        if (lock->Acquire()) {
+            m_nStatus = Held;
+        } else {
+            m_nStatus = Failed;
+            m_pLock = nullptr;
+        }
     }
     ~GuCriticalSectionLock()
     {
@@ -63,8 +76,6 @@ public:
     bool IsAcquired() const { return (m_nStatus == Held && m_pLock) || m_nStatus == NoLock; }
 
 private:
-    void Take();
-
     GuCriticalSection* m_pLock;
     unsigned char m_nStatus;
 };

@@ -37,3 +37,17 @@ TEST(Trace, AnOffTraceWorksOutNoArgument)
         elseTaken = true;
     EXPECT_TRUE(elseTaken);
 }
+
+// The ceiling only lets the level test be asked: a trace under a raised
+// ceiling is still skipped by the level (-1 while tracing is off), its
+// arguments unmade.
+TEST(Trace, TheCeilingLeavesTheLevelTestToDecide)
+{
+    ASSERT_EQ(duvuro::detail::TraceCeiling(), -1) << "no tracing has started";
+    duvuro::detail::g_traceCeiling.store(6);
+    g_made = 0;
+    for (int level = 0; level <= 6; ++level)
+        DUVURO_TRACE(level, g_VerboseModuleDuvUro, u"%s", MakeText());
+    EXPECT_EQ(g_made, 0);
+    duvuro::detail::g_traceCeiling.store(-1);
+}

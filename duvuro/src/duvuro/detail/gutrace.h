@@ -15,7 +15,9 @@
 // Levels: 0 severe, 1 warning, 2 info, 3 config, 4 debug, 5 debug1, 6 debug2.
 // The level test comes first, so that while tracing is off (level -1) a trace
 // costs that test alone: its arguments are not even worked out, and one may
-// be a call that makes a text (a masked value, an error's description). A
+// be a call that makes a text (a masked value, an error's description). Before
+// it comes the trace ceiling (below), one load and no call, so that a trace
+// in a hot path (a lock's) costs next to nothing while no tracing runs. A
 // trace is one statement ("if (x) DUVURO_TRACE(...); else ..." reads right).
 // A module id is one of guverboseroutines.h; a new component adds its own
 // there. DUVURO_TRACE_AT gives the line itself, for a trace whose reported
@@ -38,8 +40,25 @@
 #ifndef DUVURO_DETAIL_GUTRACE_H
 #define DUVURO_DETAIL_GUTRACE_H
 
+#include <atomic>
+
 #include "duvuro/gutypes.h"
 #include "duvuro/verbose/guverboseroutines.h"
+
+namespace duvuro {
+namespace detail {
+
+// The highest level at which any trace of this process may be written: -1
+// until tracing starts. Whatever starts tracing raises it to the level it
+// traces at (or above) before the first trace, and may lower it once tracing
+// has ended; nothing else writes it. A trace above the ceiling is skipped
+// without asking the level.
+extern DUVURO_API std::atomic<int> g_traceCeiling;
+
+inline int TraceCeiling() { return g_traceCeiling.load(std::memory_order_relaxed); }
+
+} // namespace detail
+} // namespace duvuro
 
 // Declared as gulogger.h declares them (gulogger.cpp includes both, so the
 // two cannot drift apart); defined there.
@@ -56,7 +75,8 @@ DUVURO_API void GuTrace(const GWCHAR* format, ...);
 
 #define DUVURO_TRACE_AT(line, level, module, ...)                                                                      \
     do {                                                                                                               \
-        if (GuVerboseGetVerbosityLevel() >= (level) && GuVerboseSetLocation(kTraceFile, (line)))                       \
+        if (duvuro::detail::TraceCeiling() >= (level) && GuVerboseGetVerbosityLevel() >= (level) &&                    \
+            GuVerboseSetLocation(kTraceFile, (line)))                                                                  \
             GuVerboseOutput((module), __VA_ARGS__);                                                                    \
     } while (0)
 

@@ -245,9 +245,10 @@ ChildProcess* ChildStart(const GWCHAR* commandLine, unsigned options);
 size_t ChildRead(ChildProcess* child, void* buffer, size_t n);
 // How a running child is asked to stop: as by Ctrl-C (POSIX SIGINT;
 // Windows Ctrl-Break to its process group, which needs a child started with
-// ChildNewGroup on this console), or at once (POSIX SIGTERM; Windows
-// TerminateProcess with exit code 1).
-enum class StopRequest { Interrupt, Terminate };
+// ChildNewGroup on this console), at once (POSIX SIGTERM; Windows
+// TerminateProcess with exit code 1), or killed without any chance to clean
+// up (POSIX SIGKILL; Windows as Terminate).
+enum class StopRequest { Interrupt, Terminate, Kill };
 // False when the request cannot be delivered or the child was waited for.
 bool ChildSignal(ChildProcess* child, StopRequest how);
 // Waits for the child to exit and gives its exit code (POSIX: a child
@@ -279,6 +280,95 @@ int ThreadIndexCreate();
 bool ThreadIndexFree(int index);
 void* ThreadIndexGet(int index);
 bool ThreadIndexSet(int index, void* value);
+// ---- locks and waits --------------------------------------------------------
+// Waitable objects with the kernel's semantics: a recursive mutex owned by a
+// thread, a semaphore with a maximum count, an auto-reset event. A named
+// object is shared by every process of the user that creates or opens the
+// name, and lives while any of them holds it: when the last holder closes
+// it, or ends however it ends, the name is free again and a later create
+// makes a fresh object (nothing of a crashed holder's state is left).
+// Windows: the kernel objects of the session's namespace (a "Global\" or
+// "Local\" prefix chooses one). POSIX: records of our own; a named one lives
+// in a shared-memory file of the user's own (created 0600 and refused when
+// another user owns it), and its holders are counted by the system's file
+// locks, which a process that ends drops. As on Windows, one name is one
+// object: a name taken by one kind fails for the others. An empty name is
+// no name (the object is private to the process); a name longer than 260
+// units fails.
+// Handles are used in place; closing one that a thread still waits on is
+// not allowed.
+struct SyncObject;
+enum class WaitResult {
+    Signalled, // acquired, or the event was set
+    TimedOut,
+    // The mutex's owner ended while holding it: the caller owns it now.
+    Abandoned,
+    Failed
+};
+// A wait without limit; every other time, also one past 32 bits, is waited
+// in full.
+constexpr uint64_t WaitForever = 0xFFFFFFFFu;
+// The object, created or (a named one that exists) opened; *existed (when
+// given) tells which. Null when the system refuses (errno says why on POSIX).
+SyncObject* MutexCreate(const GWCHAR* name, bool* existed);
+// False when the calling thread does not own the mutex.
+bool MutexRelease(SyncObject* mutex);
+// initial and maximum apply to a new semaphore only; 0 < maximum and
+// 0 <= initial <= maximum, else null.
+SyncObject* SemaphoreCreate(const GWCHAR* name, int32_t initial, int32_t maximum, bool* existed);
+// An existing named semaphore, or null. Windows: a handle that child
+// processes inherit when asked; POSIX has no such handles.
+SyncObject* SemaphoreOpen(const GWCHAR* name, bool inheritable);
+// Adds count (> 0) to the semaphore; false, releasing nothing, when the
+// count would pass the maximum.
+bool SemaphoreRelease(SyncObject* semaphore, int32_t count);
+// A new auto-reset event is non-signalled.
+SyncObject* EventCreate(const GWCHAR* name, bool* existed);
+// Setting a signalled event changes nothing: one waiter is released per
+// signalled state.
+bool EventSet(SyncObject* event);
+// Waits for the object: a mutex is then owned by the calling thread (again,
+// when it owned it already), a semaphore's count is one less, an event is
+// reset.
+WaitResult SyncWait(SyncObject* object, uint64_t milliseconds);
+// False when the system refuses (null is refused).
+bool SyncClose(SyncObject* object);
+
+// ---- threads ----------------------------------------------------------------
+// A thread's handle stays waitable after the thread has ended, until it is
+// closed (POSIX: a record of our own, since a join consumes the thread).
+struct ThreadHandle;
+typedef uint32_t (*ThreadMain)(void* argument);
+// Starts a thread that runs main(argument). stackSize 0 takes the platform's
+// default; POSIX rounds a smaller size up to 64 KiB (the least stack a
+// Windows thread reserves) and to whole pages. *id gets the thread's id
+// (when given). Null when the thread cannot be made.
+ThreadHandle* ThreadStart(ThreadMain main, void* argument, uint64_t stackSize, uint32_t* id);
+// Signalled once the thread has ended and its thread-local slot cleanups
+// have run. A thread's own handle, and the caller's pseudo-handle, fail.
+WaitResult ThreadWait(ThreadHandle* thread, uint64_t milliseconds);
+// Releases the handle; the thread runs on. The pseudo-handle is never
+// closed (this does nothing for it).
+void ThreadClose(ThreadHandle* thread);
+// A handle that stands for whichever thread uses it (GetCurrentThread).
+ThreadHandle* ThreadOfCaller();
+// Windows thread priorities -2 (lowest) to 2 (highest), relative to the
+// process. POSIX: the thread's nice value, 5 steps per level from the
+// process's own; raising it needs a privilege the process may lack, and
+// then the answer is false and nothing changed.
+bool ThreadSetPriority(ThreadHandle* thread, int priority);
+// Affinity masks of processors 0 to 63.
+bool ProcessAffinity(uint64_t* mask);
+bool ThreadSetAffinity(ThreadHandle* thread, uint64_t mask);
+// The calling thread's id (POSIX: the system's thread id, unique among the
+// system's threads while it runs).
+uint32_t CurrentThreadId();
+uint32_t CurrentProcessId();
+// The processor the calling thread runs on; -1 unknown.
+int CurrentProcessor();
+// The number of processors; -1 unknown.
+int ProcessorCount();
+void SleepMs(uint64_t milliseconds);
 
 // ---- dynamic libraries ------------------------------------------------------
 // A loaded module as the system names it (an HMODULE; what dlopen gives);

@@ -33,6 +33,21 @@ public:
     const GWCHAR* GetVerboseConfigPathName() const { return m_configPath; }
     void SetVerboseConfigPathName(const GWCHAR* path) { m_configPath = path ? path : u""; }
 
+    // Whether the calling thread holds the manager's lock; a critical
+    // section skips its own traces then, so that the lock's tracing does not
+    // enter the trace path again. Always false in this build: tracing never
+    // starts, so no thread takes that lock.
+    //
+    // The lock order this lock must keep: a thread takes it while it holds
+    // any other lock (a critical section or mutex traces its acquisition
+    // while holding itself), so it is the innermost of all. While holding
+    // it the trace path takes no other GuCriticalSection or GuMutex and
+    // waits on nothing (it formats and converts its text before, and writes
+    // through the platform's file calls); otherwise a thread holding some
+    // section and waiting here, and a thread holding this lock and waiting
+    // for that section, would wait for each other for ever.
+    static bool IsThreadAccessLocked() { return false; }
+
 private:
     int32_t m_nState;
     GuString m_configPath;

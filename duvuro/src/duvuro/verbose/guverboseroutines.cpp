@@ -2,6 +2,11 @@
 // it is off: the level test answers -1 and every trace is skipped.
 #include "duvuro/verbose/guverboseroutines.h"
 
+#include "duvuro/detail/gutrace.h"
+
+// Tracing never starts in this build: no trace is ever above the ceiling.
+std::atomic<int> duvuro::detail::g_traceCeiling{-1};
+
 int g_VerboseModuleDuvUro = 0;
 int g_VerboseModuleVerbose = 0;
 int g_VerboseModuleThread = 0;

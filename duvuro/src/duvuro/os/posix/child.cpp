@@ -522,7 +522,8 @@ bool ChildSignal(ChildProcess* child, StopRequest how)
         errno = ESRCH;
         return false;
     }
-    return kill(child->pid, how == StopRequest::Interrupt ? SIGINT : SIGTERM) == 0;
+    const int signal = how == StopRequest::Interrupt ? SIGINT : how == StopRequest::Kill ? SIGKILL : SIGTERM;
+    return kill(child->pid, signal) == 0;
 }
 
 bool ChildWait(ChildProcess* child, int* exitCode)

@@ -1,12 +1,16 @@
-// Thread-local slots: fiber-local storage, whose callback runs when a thread
-// ends. The callback is given the stored value alone, so each thread's value
-// sits in a cell that also names the slot's cleanup. The numbered values are
-// the system's TLS indexes.
+// Threads, thread-local slots and numbered thread-local values. A thread's
+// handle is the kernel's, the ThreadHandle pointer itself. Thread-local slots
+// are fiber-local storage, whose callback runs when a thread ends. The
+// callback is given the stored value alone, so each thread's value sits in a
+// cell that also names the slot's cleanup. The numbered values are the
+// system's TLS indexes.
 #include <windows.h>
 
+#include <cerrno>
 #include <new>
 
 #include "duvuro/os/guos.h"
+#include "duvuro/os/win32/win32_error.h"
 
 namespace duvuro {
 namespace os {
@@ -97,6 +101,132 @@ bool ThreadIndexFree(int index) { return index >= 0 && TlsFree(DWORD(index)) != 
 void* ThreadIndexGet(int index) { return index >= 0 ? TlsGetValue(DWORD(index)) : nullptr; }
 
 bool ThreadIndexSet(int index, void* value) { return index >= 0 && TlsSetValue(DWORD(index), value) != 0; }
+
+// ---- threads ------------------------------------------------------------------
+
+namespace {
+
+// The longest sleep or wait one call of the system takes that is not
+// INFINITE.
+const DWORD kLongestSlice = 0xFFFFFFFEu;
+
+HANDLE H(ThreadHandle* thread) { return reinterpret_cast<HANDLE>(thread); }
+
+struct StartRecord {
+    ThreadMain main;
+    void* argument;
+};
+
+DWORD WINAPI RunThread(LPVOID p)
+{
+    StartRecord start = *static_cast<StartRecord*>(p);
+    delete static_cast<StartRecord*>(p);
+    return start.main(start.argument);
+}
+
+bool IsCallerHandle(ThreadHandle* thread) { return H(thread) == GetCurrentThread(); }
+
+} // namespace
+
+ThreadHandle* ThreadStart(ThreadMain main, void* argument, uint64_t stackSize, uint32_t* id)
+{
+    if (!main || stackSize > SIZE_MAX) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    StartRecord* start = new (std::nothrow) StartRecord{main, argument};
+    if (!start) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    DWORD tid = 0;
+    HANDLE h = CreateThread(nullptr, SIZE_T(stackSize), RunThread, start, 0, &tid);
+    if (!h) {
+        delete start;
+        detail::FailWithLastError();
+        return nullptr;
+    }
+    if (id)
+        *id = tid;
+    return reinterpret_cast<ThreadHandle*>(h);
+}
+
+WaitResult ThreadWait(ThreadHandle* thread, uint64_t milliseconds)
+{
+    if (!thread || IsCallerHandle(thread) || GetThreadId(H(thread)) == GetCurrentThreadId())
+        return WaitResult::Failed;
+    uint64_t left = milliseconds;
+    DWORD r;
+    for (;;) {
+        const DWORD slice = milliseconds == WaitForever ? INFINITE : left > kLongestSlice ? kLongestSlice : DWORD(left);
+        r = WaitForSingleObject(H(thread), slice);
+        if (r != WAIT_TIMEOUT || slice == INFINITE || left <= kLongestSlice)
+            break;
+        left -= slice;
+    }
+    return r == WAIT_OBJECT_0 ? WaitResult::Signalled : r == WAIT_TIMEOUT ? WaitResult::TimedOut : WaitResult::Failed;
+}
+
+void ThreadClose(ThreadHandle* thread)
+{
+    if (thread && !IsCallerHandle(thread))
+        CloseHandle(H(thread));
+}
+
+ThreadHandle* ThreadOfCaller() { return reinterpret_cast<ThreadHandle*>(GetCurrentThread()); }
+
+bool ThreadSetPriority(ThreadHandle* thread, int priority)
+{
+    if (!thread || priority < -2 || priority > 2) {
+        errno = EINVAL;
+        return false;
+    }
+    return SetThreadPriority(H(thread), priority) != 0;
+}
+
+bool ProcessAffinity(uint64_t* mask)
+{
+    DWORD_PTR process = 0, system = 0;
+    if (!mask || !GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return false;
+    *mask = uint64_t(process);
+    return true;
+}
+
+bool ThreadSetAffinity(ThreadHandle* thread, uint64_t mask)
+{
+    if (!thread || mask == 0) {
+        errno = EINVAL;
+        return false;
+    }
+    return SetThreadAffinityMask(H(thread), DWORD_PTR(mask)) != 0;
+}
+
+uint32_t CurrentThreadId() { return uint32_t(GetCurrentThreadId()); }
+
+uint32_t CurrentProcessId() { return uint32_t(GetCurrentProcessId()); }
+
+int CurrentProcessor() { return int(GetCurrentProcessorNumber()); }
+
+int ProcessorCount()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : -1;
+}
+
+void SleepMs(uint64_t milliseconds)
+{
+    if (milliseconds == WaitForever) {
+        Sleep(INFINITE);
+        return;
+    }
+    while (milliseconds > kLongestSlice) {
+        Sleep(kLongestSlice);
+        milliseconds -= kLongestSlice;
+    }
+    Sleep(DWORD(milliseconds));
+}
 
 } // namespace os
 } // namespace duvuro
