@@ -38,7 +38,7 @@ struct LogArgs {
         benchmark::DoNotOptimize(namew);
         benchmark::DoNotOptimize(name8);
         benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
     }
 };
 
@@ -151,7 +151,7 @@ void DoubleDuvuro(benchmark::State& state)
     GWCHAR buf[kRoom];
     double v = 2.718281828459045;
     Measure(state, [&] {
-        benchmark::DoNotOptimize(v);
+        v = duvurobench::Opaque(v);
         return GuFormatW(buf, kRoom, u"%f", v);
     });
 }
@@ -161,7 +161,7 @@ void DoubleSwprintf(benchmark::State& state)
     wchar_t buf[kRoom];
     double v = 2.718281828459045;
     Measure(state, [&] {
-        benchmark::DoNotOptimize(v);
+        v = duvurobench::Opaque(v);
         return std::swprintf(buf, kRoom, L"%f", v);
     });
 }
@@ -171,7 +171,7 @@ void DoubleFmt(benchmark::State& state)
     char16_t buf[kRoom];
     double v = 2.718281828459045;
     Measure(state, [&] {
-        benchmark::DoNotOptimize(v);
+        v = duvurobench::Opaque(v);
         auto r = fmt::format_to_n(buf, kRoom - 1, u"{:f}", v);
         *r.out = 0;
         return r.size;

@@ -108,7 +108,7 @@ void FormatDuvuro(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(name);
         benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
         s.Format(u"%s: %d items in %.2f s", name, items, seconds);
         benchmark::DoNotOptimize(static_cast<const GWCHAR*>(s));
     }
@@ -123,7 +123,7 @@ void FormatFmt(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(name);
         benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
         s.clear();
         fmt::format_to(std::back_inserter(s), u"{}: {} items in {:.2f} s", std::u16string_view(name), items, seconds);
         benchmark::DoNotOptimize(s.data());
@@ -139,7 +139,7 @@ void FormatSwprintf(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(name);
         benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
         s.resize(256);
         const int n = std::swprintf(&s[0], s.size(), L"%ls: %d items in %.2f s", name, items, seconds);
         s.resize(size_t(n > 0 ? n : 0));
@@ -170,7 +170,7 @@ struct NarrowArgs {
         benchmark::DoNotOptimize(collection);
         benchmark::DoNotOptimize(items);
         benchmark::DoNotOptimize(step);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
     }
 };
 
@@ -350,8 +350,8 @@ void PrintDoubleDuvuro(benchmark::State& state)
 {
     char buf[GU_DOUBLETOSTR_SIZE];
     for (auto _ : state)
-        for (double v : kPrintDoubles) {
-            benchmark::DoNotOptimize(v);
+        for (const double& value : kPrintDoubles) {
+            const double v = duvurobench::Opaque(value);
             benchmark::DoNotOptimize(GuDoubleToStrA(v, buf));
         }
     state.SetItemsProcessed(int64_t(state.iterations()) * 8);
@@ -362,8 +362,7 @@ void PrintDoubleToChars(benchmark::State& state)
     char buf[GU_DOUBLETOSTR_SIZE];
     for (auto _ : state)
         for (size_t i = 0; i < 8; ++i) {
-            double v = kPrintDoubles[i];
-            benchmark::DoNotOptimize(v);
+            const double v = duvurobench::Opaque(kPrintDoubles[i]);
             *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, kPrintDecimals[i]).ptr = 0;
             benchmark::DoNotOptimize(buf);
         }
@@ -374,8 +373,7 @@ void PrintDoubleSnprintf(benchmark::State& state)
     char buf[GU_DOUBLETOSTR_SIZE];
     for (auto _ : state)
         for (size_t i = 0; i < 8; ++i) {
-            double v = kPrintDoubles[i];
-            benchmark::DoNotOptimize(v);
+            const double v = duvurobench::Opaque(kPrintDoubles[i]);
             benchmark::DoNotOptimize(std::snprintf(buf, sizeof buf, "%.*f", kPrintDecimals[i], v));
         }
     state.SetItemsProcessed(int64_t(state.iterations()) * 8);
@@ -386,8 +384,8 @@ void PrintDoubleStringDuvuro(benchmark::State& state)
 {
     GuString s;
     for (auto _ : state)
-        for (double v : kPrintDoubles) {
-            benchmark::DoNotOptimize(v);
+        for (const double& value : kPrintDoubles) {
+            const double v = duvurobench::Opaque(value);
             benchmark::DoNotOptimize(s.FromDouble(v));
         }
     state.SetItemsProcessed(int64_t(state.iterations()) * 8);
