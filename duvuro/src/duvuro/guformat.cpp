@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "duvuro/detail/gudigits.h"
 #include "duvuro/detail/guformatspec.h"
 #include "duvuro/guconv.h"
 #include "duvuro/guwstr.h"
@@ -200,56 +201,13 @@ bool TakesWideText(Size size, bool upper)
 
 // ---- integers --------------------------------------------------------------------
 
-struct DigitPairs {
-    char d[200];
-    constexpr DigitPairs() : d()
-    {
-        for (int i = 0; i < 100; ++i) {
-            d[2 * i] = char('0' + i / 10);
-            d[2 * i + 1] = char('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs kPairs;
-
-// Two decimal digits per step; 32-bit steps while the value fits, as their
-// multiplications are shorter.
-template <class C, class U>
-C* DecimalDigits(C* end, U v)
-{
-    while (v >= 100) {
-        const unsigned i = unsigned(v % 100) * 2;
-        v /= 100;
-        end -= 2;
-        end[0] = C(kPairs.d[i]);
-        end[1] = C(kPairs.d[i + 1]);
-    }
-    if (v >= 10) {
-        end -= 2;
-        end[0] = C(kPairs.d[2 * v]);
-        end[1] = C(kPairs.d[2 * v + 1]);
-    } else {
-        *--end = C('0' + v);
-    }
-    return end;
-}
-
 // Writes the digits of v, in the output's own character type, ending at
 // end; returns their start.
 template <class C>
 C* Digits(C* end, unsigned long long v, unsigned radix, bool upper)
 {
-    if (radix == 10) {
-        if (v <= 0xFFFFFFFFu)
-            return DecimalDigits(end, uint32_t(v));
-        // The low nine digits in 32-bit steps, the rest (at most 11) after.
-        const uint32_t low = uint32_t(v % 1000000000u);
-        v /= 1000000000u;
-        C* d = DecimalDigits(end, low);
-        while (d > end - 9)
-            *--d = C('0');
-        return DecimalDigits(d, v);
-    }
+    if (radix == 10)
+        return duvuro::detail::DecimalDigitsBefore64(end, v);
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     const unsigned shift = radix == 16 ? 4 : 3;
     do {

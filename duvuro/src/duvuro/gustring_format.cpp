@@ -219,11 +219,32 @@ const GWCHAR* GuString::FormatFloat(float x, size_t width, bool dropPoint)
 
 // ---- numbers -----------------------------------------------------------------------------------------
 
+namespace {
+
+// A fixed text of a double with up to 1100 decimals: a sign, 309 integer
+// digits, the point, the decimals and the terminator.
+constexpr size_t kFixedTextRoom = 1 + 309 + 1 + duvuro::detail::kFixedTextMaxDecimals + 1;
+
+} // namespace
+
 template <class F>
 const GWCHAR* GuString::FromFixed(F x, int decimals)
 {
     CheckData();
     const int n = decimals < 0 ? duvuro::detail::ExactDecimals(x) : decimals;
+    // The usual value: its text made once, narrow, then widened into the
+    // block; the same text as the formatter's, without its two walks.
+    char fixed[kFixedTextRoom];
+    const size_t made = duvuro::detail::FixedText(double(x), n, fixed, sizeof fixed);
+    if (made > 0) {
+        const int length = int(made);
+        if (length >= CheckData()->capacity && !AllocBuffer(length, AllocExact))
+            return m_pchData; // no memory: the string stays as it was
+        for (int i = 0; i < length; ++i)
+            m_pchData[i] = GWCHAR(static_cast<unsigned char>(fixed[i]));
+        SetLength(length);
+        return m_pchData;
+    }
     // Mended: the text is measured and held whole; a field of 127 units
     // gave the empty string for every value from 1e127 on.
     const int length = GuFormatW(nullptr, 0, u"%.*f", n, double(x));
