@@ -82,17 +82,24 @@ DUVURO_AVX2 inline __m256i Units(int16_t v) { return _mm256_set1_epi16(v); }
 // The 16 lanes of one half of a block (bytes at p): the character of one to
 // four bytes starting at each lane, or the low surrogate of the one that
 // started in the lane before.
+template <bool kThree, bool kFour>
 DUVURO_AVX2 inline __m256i DecodeLanes(const unsigned char* p, __m128i lead2, __m128i lead3, __m128i lead4,
                                        __m128i lead4Before)
 {
     const __m256i x0 = _mm256_cvtepu8_epi16(Load16(p));
     const __m256i x1 = _mm256_cvtepu8_epi16(Load16(p + 1));
-    const __m256i x2 = _mm256_cvtepu8_epi16(Load16(p + 2));
     const __m256i six = Units(0x3F);
     const __m256i low6 = _mm256_and_si256(x1, six);
-    const __m256i last6 = _mm256_and_si256(x2, six);
     const __m256i v2 = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x0, Units(0x1F)), 6), low6);
+    __m256i v = _mm256_blendv_epi8(x0, v2, _mm256_cvtepi8_epi16(lead2));
+    if (!kThree && !kFour)
+        return v;
+    const __m256i x2 = _mm256_cvtepu8_epi16(Load16(p + 2));
+    const __m256i last6 = _mm256_and_si256(x2, six);
     const __m256i v3 = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(x0, 12), _mm256_slli_epi16(low6, 6)), last6);
+    v = _mm256_blendv_epi8(v, v3, _mm256_cvtepi8_epi16(lead3));
+    if (!kFour)
+        return v;
     // A four-byte character's surrogates, 0xD800 + ((c - 0x10000) >> 10) in
     // its lead's lane and 0xDC00 + (c & 0x3FF) in the next (whose bytes 1
     // and 2 are the character's last two).
@@ -102,10 +109,22 @@ DUVURO_AVX2 inline __m256i DecodeLanes(const unsigned char* p, __m128i lead2, __
                                               _mm256_and_si256(_mm256_srli_epi16(x2, 4), Units(3))));
     const __m256i low = _mm256_or_si256(
         Units(short(0xDC00)), _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x1, Units(0x0F)), 6), last6));
-    __m256i v = _mm256_blendv_epi8(x0, v2, _mm256_cvtepi8_epi16(lead2));
-    v = _mm256_blendv_epi8(v, v3, _mm256_cvtepi8_epi16(lead3));
     v = _mm256_blendv_epi8(v, high, _mm256_cvtepi8_epi16(lead4));
     return _mm256_blendv_epi8(v, low, _mm256_cvtepi8_epi16(lead4Before));
+}
+
+// The lanes of both halves, with the work their characters need: most
+// blocks hold no four-byte character, many no three-byte one either.
+template <bool kThree, bool kFour>
+DUVURO_AVX2 inline void DecodeBoth(const unsigned char* s, __m256i lead2, __m256i lead3, __m256i lead4, __m256i* units)
+{
+    const __m256i lead4Before =
+        kFour ? _mm256_alignr_epi8(lead4, _mm256_permute2x128_si256(lead4, lead4, 0x08), 15) : lead4;
+    units[0] = DecodeLanes<kThree, kFour>(s, _mm256_castsi256_si128(lead2), _mm256_castsi256_si128(lead3),
+                                          _mm256_castsi256_si128(lead4), _mm256_castsi256_si128(lead4Before));
+    units[1] =
+        DecodeLanes<kThree, kFour>(s + 16, _mm256_extracti128_si256(lead2, 1), _mm256_extracti128_si256(lead3, 1),
+                                   _mm256_extracti128_si256(lead4, 1), _mm256_extracti128_si256(lead4Before, 1));
 }
 
 // Classifies and decodes the block at s (48 bytes readable) whose first
@@ -157,12 +176,13 @@ DUVURO_AVX2 inline void DecodeBlock(const unsigned char* s, __m256i b, unsigned 
     d.take = uint32_t(starts | (L4 << 1));
     d.nextCarry = unsigned(__builtin_ctzll(((starts | err) >> 32) | (1ull << 16)));
 
-    // The lead masks a byte later: the lanes of the low surrogates.
-    const __m256i lead4Before = _mm256_alignr_epi8(lead4, _mm256_permute2x128_si256(lead4, lead4, 0x08), 15);
-    d.units[0] = DecodeLanes(s, _mm256_castsi256_si128(lead2), _mm256_castsi256_si128(lead3),
-                             _mm256_castsi256_si128(lead4), _mm256_castsi256_si128(lead4Before));
-    d.units[1] = DecodeLanes(s + 16, _mm256_extracti128_si256(lead2, 1), _mm256_extracti128_si256(lead3, 1),
-                             _mm256_extracti128_si256(lead4, 1), _mm256_extracti128_si256(lead4Before, 1));
+    // The lanes of the low surrogates are those after four-byte leads.
+    if (L4 & 0xFFFFFFFFu)
+        DecodeBoth<true, true>(s, lead2, lead3, lead4, d.units);
+    else if (L3 & 0xFFFFFFFFu)
+        DecodeBoth<true, false>(s, lead2, lead3, lead4, d.units);
+    else
+        DecodeBoth<false, false>(s, lead2, lead3, lead4, d.units);
 }
 
 // The lanes of the 16 units named by take (16 bits) to out, in order;
