@@ -201,8 +201,32 @@ inline bool AsciiBlock(const unsigned char* s) { return ((Load64(s) | Load64(s +
 
 inline bool AsciiUnits(const GWCHAR* s) { return ((Load64(s) | Load64(s + 4)) & kUnitHighBits) == 0; }
 
+// The ASCII bytes after the blocks, one by one: a short text (a path, a
+// log line) is mostly such a tail. Returns the bytes done in all.
+template <typename Unit>
+inline size_t WidenAsciiTail(const unsigned char* s, size_t avail, Unit* t, size_t room, size_t i)
+{
+    const size_t n = avail < room ? avail : room;
+    while (i < n && s[i] < 0x80) {
+        t[i] = Unit(s[i]);
+        ++i;
+    }
+    return i;
+}
+
+inline size_t NarrowAsciiTail(const GWCHAR* s, size_t avail, unsigned char* t, size_t room, size_t i)
+{
+    const size_t n = avail < room ? avail : room;
+    while (i < n && s[i] < 0x80) {
+        t[i] = static_cast<unsigned char>(s[i]);
+        ++i;
+    }
+    return i;
+}
+
 // Widens the ASCII blocks at s into t while the source has a whole block
-// and the target room for one; returns the bytes done.
+// and the target room for one, then the ASCII bytes after them while there
+// is room; returns the bytes done.
 template <typename Unit>
 inline size_t WidenAscii(const unsigned char* s, size_t avail, Unit* t, size_t room)
 {
@@ -212,19 +236,22 @@ inline size_t WidenAscii(const unsigned char* s, size_t avail, Unit* t, size_t r
             t[i + k] = Unit(s[i + k]);
         i += kBlock;
     }
-    return i;
+    return WidenAsciiTail(s, avail, t, room, i);
 }
 
-// Counts the ASCII blocks at s; returns the bytes done.
+// Counts the ASCII bytes at s; returns the bytes done.
 inline size_t SkipAscii(const unsigned char* s, size_t avail)
 {
     size_t i = 0;
     while (i + kBlock <= avail && AsciiBlock(s + i))
         i += kBlock;
+    while (i < avail && s[i] < 0x80)
+        ++i;
     return i;
 }
 
-// Narrows the ASCII units at s into t, 8 at a time; returns the units done.
+// Narrows the ASCII units at s into t, 8 at a time, then one by one;
+// returns the units done.
 inline size_t NarrowAscii(const GWCHAR* s, size_t avail, unsigned char* t, size_t room)
 {
     size_t i = 0;
@@ -233,7 +260,7 @@ inline size_t NarrowAscii(const GWCHAR* s, size_t avail, unsigned char* t, size_
             t[i + k] = static_cast<unsigned char>(s[i + k]);
         i += 8;
     }
-    return i;
+    return NarrowAsciiTail(s, avail, t, room, i);
 }
 
 inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
@@ -241,6 +268,8 @@ inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
     size_t i = 0;
     while (i + 8 <= avail && AsciiUnits(s + i))
         i += 8;
+    while (i < avail && s[i] < 0x80)
+        ++i;
     return i;
 }
 
@@ -300,10 +329,10 @@ inline size_t WidenAscii(const unsigned char* s, size_t avail, Unit* t, size_t r
             i += 16;
         }
     }
-    return i;
+    return WidenAsciiTail(s, avail, t, room, i);
 }
 
-// The ASCII bytes at s, to the first other one or the last whole block.
+// The ASCII bytes at s, to the first other one.
 inline size_t SkipAscii(const unsigned char* s, size_t avail)
 {
     size_t i = 0;
@@ -313,6 +342,8 @@ inline size_t SkipAscii(const unsigned char* s, size_t avail)
             return i + unsigned(__builtin_ctz(high));
         i += 16;
     }
+    while (i < avail && s[i] < 0x80)
+        ++i;
     return i;
 }
 
@@ -343,7 +374,7 @@ inline size_t NarrowAscii(const GWCHAR* s, size_t avail, unsigned char* t, size_
             i += 8;
         }
     }
-    return i;
+    return NarrowAsciiTail(s, avail, t, room, i);
 }
 
 inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
@@ -351,6 +382,8 @@ inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
     size_t i = 0;
     while (i + 8 <= avail && AsciiUnits(Load(s + i)))
         i += 8;
+    while (i < avail && s[i] < 0x80)
+        ++i;
     return i;
 }
 

@@ -595,6 +595,24 @@ void EmitChar(Sink<C>& sink, const Field& field, bool wideArg, int v)
 
 // ---- the engine ---------------------------------------------------------------------------
 
+// Where the text before the next conversion ends: the next percent sign or
+// the terminator. A narrow run longer than a few characters is left to the
+// C library's search, which reads many bytes at a time.
+inline const char* LiteralEnd(const char* f)
+{
+    for (int i = 0; i < 8; ++i, ++f)
+        if (*f == 0 || *f == '%')
+            return f;
+    return f + std::strcspn(f, "%");
+}
+
+inline const GWCHAR* LiteralEnd(const GWCHAR* f)
+{
+    while (*f && *f != u'%')
+        ++f;
+    return f;
+}
+
 template <class C>
 int Format(C* out, size_t room, const C* f, va_list* ap)
 {
@@ -605,13 +623,34 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
     }
     for (;;) {
         const C* lit = f;
-        while (*f && *f != C('%'))
-            ++f;
+        f = LiteralEnd(f);
         if (f != lit)
             sink.Write(lit, size_t(f - lit));
         if (!*f)
             break;
         ++f;
+        // The two most common conversions as they mostly stand, with
+        // nothing between the percent sign and them: what the general road
+        // below does for them, without the parse.
+        if (*f == C('s')) {
+            ++f;
+            if (const C* text = va_arg(*ap, const C*))
+                sink.Write(text, TextLen(text));
+            else
+                sink.WriteAscii("(null)", 6);
+            continue;
+        }
+        if (*f == C('d')) {
+            ++f;
+            const int v = va_arg(*ap, int);
+            C digits[12];
+            C* const end = digits + 12;
+            C* d = duvuro::detail::DecimalDigitsBefore(end, v < 0 ? 0u - unsigned(v) : unsigned(v));
+            if (v < 0)
+                *--d = C('-');
+            sink.Write(d, size_t(end - d));
+            continue;
+        }
         Field field = ParseSpec(f);
         ReadFormatStars(field, ap);
         const unsigned conv = field.conversion;
@@ -692,8 +731,9 @@ int Estimate(const C* f, va_list* ap)
     unsigned long long total = 0;
     while (*f) {
         if (*f != C('%')) {
-            ++total;
-            ++f;
+            const C* lit = f;
+            f = LiteralEnd(f);
+            total += (unsigned long long)(f - lit);
             continue;
         }
         ++f;
