@@ -131,6 +131,47 @@ TEST_F(LoggerTest, OwnFileText)
     EXPECT_FALSE(logger.GetOutputFilePath(path));
 }
 
+// The own file's replacements where they meet: every "<a>" and "</a>" a
+// blank, every CR LF an LF, the leading LFs of a prefixed level dropped
+// after those replacements, every LF stored as CR LF; text beyond ASCII and
+// lines beyond the logger's local room.
+TEST_F(LoggerTest, OwnFileReplacementsMeet)
+{
+    ostest::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::u16string path = folder / u"meet.log";
+    const std::u16string longText(1500, u'x');
+    struct Row {
+        unsigned char level;
+        std::u16string text;
+        std::string bytes;
+    } rows[] = {
+        {0x80, u"<<a>a>", "< a>"},
+        {0x80, u"<a></a><a", "  <a"},
+        {0x80, u"<a</a>>", "<a >"},
+        {0x80, u"</a", "</a"},
+        {0x80, u"\r\r\n\n\r", "\r\r\n\r\n\r"},
+        {0x80, u"\r<a>\n", "\r \r\n"},
+        {0x81, u"\r\n\n<a>x", "\r\nWARNING:  x"},
+        {0x82, u"\n\r\n", "\r\nERROR: "},
+        {0x82, u"\r\r\nx", "\r\nERROR: \r\r\nx"},
+        {0x80, u"caf\u00e9 <a>\U0001F600</a>", "caf\xC3\xA9  \xF0\x9F\x98\x80 "},
+        {0x80, longText + u"<a>\n", std::string(1500, 'x') + " \r\n"},
+        {0, longText, std::string(1500, 'x') + "\r\n"},
+    };
+    int i = 0;
+    for (const Row& r : rows) {
+        ostest::WriteFile(path, "");
+        GuLogger logger;
+        logger.SetOutputFile(path.c_str());
+        logger.SetOutputMode(GuLogger::OutputFile);
+        logger.LogText(r.level, r.text.c_str());
+        logger.SetOutputMode(0);
+        EXPECT_EQ(ostest::ReadFile(path), r.bytes) << "row " << i;
+        ++i;
+    }
+}
+
 struct CallbackLog {
     std::vector<size_t> countsSeen;
     bool drain = false;

@@ -14,6 +14,7 @@
 #define DUVURO_ASCII_SSE2 0
 #endif
 
+#include "duvuro/detail/guunits.h"
 #include "duvuro/guconv.h"
 #include "duvuro/guerrobj.h"
 #include "duvuro/gumem.h"
@@ -571,8 +572,12 @@ int GuAsciiFile::WriteLine(const char* text)
 {
     if (!text || !CanWrite())
         return -1;
+    return WriteLineBytes(text, std::strlen(text));
+}
+
+int GuAsciiFile::WriteLineBytes(const char* text, size_t n)
+{
     ++m_nCurrentLine;
-    const size_t n = std::strlen(text);
     const size_t e = m_bAutoEOL ? (m_szEOL[0] ? (m_szEOL[1] ? 2 : 1) : 0) : 0;
     // A write that falls short has recorded error 17; the line is not
     // reported as written.
@@ -601,6 +606,11 @@ int GuAsciiFile::WriteLine(const GWCHAR* text)
 {
     if (!text || !CanWrite())
         return -1;
+    // An ASCII text is the same bytes in every ANSI code page and in UTF-8.
+    const size_t n = duvuro::detail::MeasureUnits(text);
+    char local[kJoinedLine];
+    if (n < sizeof local && duvuro::detail::NarrowAsciiUnits(text, n, local))
+        return WriteLineBytes(local, n);
     const duvuro::detail::FileNarrowText narrow(text);
     if (!narrow.Get())
         return -1;

@@ -107,6 +107,8 @@ private:
     // first, so that none sees the read-ahead.
     void SyncReadAhead() const;
     void FreeReadAhead() const;
+    // WriteLine of the n bytes of text (no zero byte among them).
+    int WriteLineBytes(const char* text, size_t n);
     void ShareBufferOf(const GuAsciiFile& other);
     // Gives up this object's hold on the buffer; the last holder frees it
     // when freeIt is true.

@@ -10,6 +10,7 @@
 
 #include "duvuro/detail/gudigits.h"
 #include "duvuro/detail/guformatspec.h"
+#include "duvuro/detail/guunits.h"
 #include "duvuro/guconv.h"
 #include "duvuro/guwstr.h"
 
@@ -29,6 +30,38 @@ constexpr unsigned kAlt = duvuro::detail::kFormatAlt;
 constexpr unsigned kZero = duvuro::detail::kFormatZero;
 
 // ---- output ------------------------------------------------------------------
+
+// Copies n bytes. Most pieces are a few bytes, for which a call to memcpy
+// costs more than they do: up to 32 bytes, two overlapping moves of the
+// widest size that fits (the first and the last bytes), none past the end.
+inline void CopySmall(void* to, const void* from, size_t n)
+{
+    unsigned char* t = static_cast<unsigned char*>(to);
+    const unsigned char* f = static_cast<const unsigned char*>(from);
+    auto pair = [&](auto word) {
+        decltype(word) head, tail;
+        std::memcpy(&head, f, sizeof head);
+        std::memcpy(&tail, f + n - sizeof tail, sizeof tail);
+        std::memcpy(t, &head, sizeof head);
+        std::memcpy(t + n - sizeof tail, &tail, sizeof tail);
+    };
+    if (n > 32) {
+        std::memcpy(t, f, n);
+    } else if (n >= 16) {
+        struct Sixteen {
+            uint64_t a, b;
+        };
+        pair(Sixteen());
+    } else if (n >= 8) {
+        pair(uint64_t());
+    } else if (n >= 4) {
+        pair(uint32_t());
+    } else if (n >= 2) {
+        pair(uint16_t());
+    } else if (n == 1) {
+        *t = *f;
+    }
+}
 
 // Bounded output that keeps counting past its room, so the caller learns the
 // full length. One unit of the room is always kept for the terminator. The
@@ -50,13 +83,7 @@ public:
     void Write(const C* s, size_t n)
     {
         const size_t k = Fit(n);
-        // Most pieces are a few units: a call to memcpy costs more than they do.
-        if (k <= 16) {
-            for (size_t i = 0; i < k; ++i)
-                cur_[i] = s[i];
-        } else {
-            std::memcpy(cur_, s, k * sizeof(C));
-        }
+        CopySmall(cur_, s, k * sizeof(C));
         cur_ += k;
     }
     // ASCII produced by the number writers, widened for a UTF-16 format.
@@ -252,7 +279,8 @@ void EmitInteger(Sink<C>& sink, const Field& field, char conv, unsigned long lon
         n = field.width;
     }
     Padded(sink, field, n, [&] {
-        sink.Write(prefix, np);
+        for (size_t i = 0; i < np; ++i)
+            sink.Put(prefix[i]);
         sink.Fill(C('0'), zeros);
         sink.Write(d, nd);
     });
@@ -425,7 +453,7 @@ void EmitFloat(Sink<C>& sink, const Field& field, char conv, double v)
 // ---- texts ---------------------------------------------------------------------------
 
 inline size_t TextLen(const char* s) { return std::strlen(s); }
-inline size_t TextLen(const GWCHAR* s) { return GuWcsLen(s); }
+inline size_t TextLen(const GWCHAR* s) { return duvuro::detail::MeasureUnits(s); }
 
 inline size_t TextNLen(const char* s, size_t max)
 {
@@ -596,21 +624,11 @@ void EmitChar(Sink<C>& sink, const Field& field, bool wideArg, int v)
 // ---- the engine ---------------------------------------------------------------------------
 
 // Where the text before the next conversion ends: the next percent sign or
-// the terminator. A narrow run longer than a few characters is left to the
-// C library's search, which reads many bytes at a time.
-inline const char* LiteralEnd(const char* f)
+// the terminator.
+template <class C>
+inline const C* LiteralEnd(const C* f)
 {
-    for (int i = 0; i < 8; ++i, ++f)
-        if (*f == 0 || *f == '%')
-            return f;
-    return f + std::strcspn(f, "%");
-}
-
-inline const GWCHAR* LiteralEnd(const GWCHAR* f)
-{
-    while (*f && *f != u'%')
-        ++f;
-    return f;
+    return duvuro::detail::FindOrEnd(f, C('%'));
 }
 
 template <class C>
