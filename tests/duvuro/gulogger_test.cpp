@@ -172,6 +172,66 @@ TEST_F(LoggerTest, OwnFileReplacementsMeet)
     }
 }
 
+// Log queues what the string's FormatV makes of the format: the whole text
+// (short or beyond any stack room), what came before a refused conversion,
+// nothing for no format.
+TEST_F(LoggerTest, LogQueuesTheFormattedText)
+{
+    const std::u16string wide(3000, u'w');
+    struct Row {
+        const char* what;
+        void (*log)(GuLogger&, const std::u16string&);
+        std::u16string queued;
+    } rows[] = {
+        {"short", [](GuLogger& l, const std::u16string&) { l.Log(0, u"step %d of %s", 7, u"ten"); },
+         u"step 7 of ten\n"},
+        {"long", [](GuLogger& l, const std::u16string& w) { l.Log(0, u"[%s]", w.c_str()); }, u"[" + wide + u"]\n"},
+        {"refused", [](GuLogger& l, const std::u16string&) { l.Log(0, u"abc%y"); }, u"abc\n"},
+        {"lone percent", [](GuLogger& l, const std::u16string&) { l.Log(0, u"%"); }, u""},
+        {"no format", [](GuLogger& l, const std::u16string&) { l.Log(0, static_cast<const GWCHAR*>(nullptr)); }, u""},
+        {"percent as data", [](GuLogger& l, const std::u16string&) { l.Log(0, u"%s", u"100%"); }, u"100%\n"},
+    };
+    GuLogger logger;
+    int i = 0;
+    for (const Row& r : rows) {
+        r.log(logger, wide);
+        std::vector<Queued> lines = Drain(logger);
+        ASSERT_EQ(lines.size(), 1u) << r.what;
+        EXPECT_EQ(lines[0].text, r.queued) << "row " << i << ": " << r.what;
+        ++i;
+    }
+}
+
+// Out gives the caller's string what assigning the queued text gives it:
+// an exact block of a longer text, and its own block kept for a shorter one.
+TEST_F(LoggerTest, OutAssignsLikeAString)
+{
+    GuLogger logger;
+    GuLogger::LogLine line;
+    logger.LogText(0x80, u"first line");
+    ASSERT_TRUE(logger.Out(line));
+    EXPECT_EQ(std::u16string(static_cast<const GWCHAR*>(line.text)), u"first line");
+    EXPECT_EQ(line.text.GetBufferSize(), 11);
+    logger.LogText(0x80, u"short");
+    ASSERT_TRUE(logger.Out(line));
+    EXPECT_EQ(std::u16string(static_cast<const GWCHAR*>(line.text)), u"short");
+    EXPECT_EQ(line.text.GetBufferSize(), 11);
+    logger.LogText(0x80, u"a longer line than both");
+    ASSERT_TRUE(logger.Out(line));
+    EXPECT_EQ(std::u16string(static_cast<const GWCHAR*>(line.text)), u"a longer line than both");
+    EXPECT_EQ(line.text.GetBufferSize(), 24);
+    // Records are reused: the texts after them are whole.
+    for (const GWCHAR* t : {u"0123456789", u"x", u"", u"two\nlines"}) {
+        logger.LogText(0, t);
+        GuLogger::LogLine fresh;
+        ASSERT_TRUE(logger.Out(fresh));
+        std::u16string want(t);
+        if (!want.empty() && want.find(u'\n') == std::u16string::npos)
+            want += u'\n';
+        EXPECT_EQ(std::u16string(static_cast<const GWCHAR*>(fresh.text)), want);
+    }
+}
+
 struct CallbackLog {
     std::vector<size_t> countsSeen;
     bool drain = false;
