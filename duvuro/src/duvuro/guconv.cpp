@@ -274,13 +274,12 @@ inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
 }
 
 // ---- the SIMD path (x86-64) ---------------------------------------------------------------
-// Every x86-64 processor has SSE2, so these blocks need no dispatch. They
-// take only what they can take whole (a block of ASCII, a run of legal one-
-// to three-byte sequences, a run of units without surrogates) and leave the
-// rest, and every case of the rules, to the portable code that follows
-// them, so both paths give the same results. Every byte they store lies
-// before the output's new end; one that a word store puts beyond it is
-// given its old value back at once.
+// Every x86-64 processor has SSE2, so these ASCII blocks need no dispatch;
+// the runs of other characters are AVX2 blocks (guconv_avx2.cpp), used
+// where the processor has them. Both take only what they can take whole
+// and leave the rest, and every case of the rules, to the portable code
+// that follows them, so every path gives the same results; and neither
+// stores a byte past the output's new end.
 
 #if DUVURO_CONV_SSE2
 namespace sse2 {

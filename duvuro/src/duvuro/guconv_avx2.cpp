@@ -1,9 +1,10 @@
 // The converter engine's AVX2 blocks: UTF-8 to UTF-16 and UTF-16 to UTF-8 (or
-// to 8-bit text) over runs of ASCII and of one- to three-byte characters,
-// with byte shuffles from small tables. Built for every x86-64 target and
-// run only where the processor has AVX2 (ConversionPathInUse); like the
-// SSE2 blocks they take only what they can take whole and leave every rule
-// to the portable code after them.
+// to 8-bit text) over runs of legal characters of any length, 32 bytes or
+// 16 units a block, with byte shuffles from small tables. Built for every
+// x86-64 target (elsewhere this file is empty) and run only where the
+// processor has AVX2 (ConversionPathInUse); like the SSE2 blocks they take
+// only what they can take whole, stop at anything ill-formed and leave
+// every rule to the portable code after them.
 #include "duvuro/detail/guconvpath.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__amd64__))
