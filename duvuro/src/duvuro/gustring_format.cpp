@@ -66,6 +66,13 @@ void GuString::FormatV(const GWCHAR* format, va_list args)
     Swap(fresh);
 }
 
+namespace {
+
+// The narrow Format's first block: room for the typical log line.
+constexpr size_t kNarrowLineRoom = 512;
+
+} // namespace
+
 void GuString::FormatV(const char* format, va_list args)
 {
     // The string is left as it is until the formatted bytes are decoded, so
@@ -74,37 +81,35 @@ void GuString::FormatV(const char* format, va_list args)
         Empty();
         return;
     }
-    int n = GuFormatEstimateA(format, args);
-    if (n <= 0) {
-        Empty();
-        return;
-    }
-    char* block = static_cast<char*>(GuGetStringConvAllocator()->Allocate(size_t(n) + 1));
+    // The usual line fits the first block: formatted once, with no
+    // estimate walk; a longer one is formatted again into a block of its
+    // measured length. (The formatter copies the list, so args is unread.)
+    GuPageAllocator* ring = GuGetStringConvAllocator();
+    size_t room = kNarrowLineRoom;
+    char* block = static_cast<char*>(ring->Allocate(room));
     if (!block) {
         Empty();
         return;
     }
-    int written = GuVFormatA(block, size_t(n) + 1, format, args);
-    if (written > n) {
-        // Longer than the estimate (a wide text takes up to three bytes a
-        // unit here): formatted again into a block that holds the whole text.
-        GuGetStringConvAllocator()->Deallocate(block);
-        n = written;
-        block = static_cast<char*>(GuGetStringConvAllocator()->Allocate(size_t(n) + 1));
+    int written = GuVFormatA(block, room, format, args);
+    if (written > 0 && size_t(written) >= room) {
+        ring->Deallocate(block);
+        room = size_t(written) + 1;
+        block = static_cast<char*>(ring->Allocate(room));
         if (!block) {
             Empty();
             return;
         }
-        written = GuVFormatA(block, size_t(n) + 1, format, args);
+        written = GuVFormatA(block, room, format, args);
     }
     // The formatter's terminator is decoded with the text, so a final byte
     // that starts a sequence (a Latin-1 "caf\xE9") stays a character rather
     // than emptying the whole result.
-    if (written > 0 && written <= n)
+    if (written > 0 && size_t(written) < room)
         InitContent(block, size_t(written) + 1);
     else
         Empty();
-    GuGetStringConvAllocator()->Deallocate(block);
+    ring->Deallocate(block);
 }
 
 // ---- floating-point columns ------------------------------------------------------------------------
