@@ -500,6 +500,8 @@ TEST_F(TracingTest, ConcurrentSwitchingWhileTracing)
     Manager().SetFileAccess(GuVerboseManager::FileAccessUnique);
     std::atomic<bool> stop{false};
     std::atomic<int> written{0};
+    // A lock the threads share, whose own traces are on at the deepest level.
+    GuCriticalSection shared(true);
     std::vector<std::thread> threads;
     // The threads start tracing before tracing starts.
     for (int t = 0; t < 4; ++t)
@@ -512,18 +514,21 @@ TEST_F(TracingTest, ConcurrentSwitchingWhileTracing)
                         written.fetch_add(1);
                     GuVerboseIsOutputEnabled(g_VerboseModuleMutex);
                 }
+                shared.Acquire();
+                shared.Release();
             }
         });
     ASSERT_TRUE(GuVerboseInitialize(nullptr, false));
     for (int round = 0; round < 200; ++round) {
         GuVerboseSuspend(true);
-        GuVerboseSetVerbosityLevel(round % 2 ? GU_VERBOSE_SEVERE : GU_VERBOSE_DEBUG);
+        GuVerboseSetVerbosityLevel(round % 2 ? GU_VERBOSE_SEVERE : GU_VERBOSE_DEBUG2);
         GuVerboseSuspend(false);
         GuVerboseEnableOutput(g_VerboseModuleMutex, round % 2 == 0, false);
         GuVerboseRegisterModuleEx(u"Leaf", u"", (u"Grown.R" + ostest::Widen(std::to_string(round))).c_str(), false,
                                   true, true);
         GuVerboseEnableOutput(GU_VERBOSE_MODULE_EVERY, round % 3 != 0, false);
         GuVerboseEnableOutput(g_VerboseModuleDuvUro, true, false);
+        GuVerboseEnableOutput(g_VerboseModuleCriticalSection, true, false);
     }
     stop.store(true);
     for (std::thread& thread : threads)
