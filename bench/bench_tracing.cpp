@@ -103,19 +103,23 @@ void EnabledLineDuvuro(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Made once, as the trace file is opened once: both files grow over all the
+// runs of their benchmark.
+spdlog::logger& SpdTraceLogger()
+{
+    static std::shared_ptr<spdlog::logger> logger = SpdLogger("on", BenchFile("bench_tracing_spdlog.log"));
+    return *logger;
+}
+
 void EnabledLineSpdlog(benchmark::State& state)
 {
-    const fs::path path = BenchFile("bench_tracing_spdlog.log");
-    auto logger = SpdLogger("on", path);
+    spdlog::logger& logger = SpdTraceLogger();
     const char* name = "collection";
     int step = 0;
     for (auto _ : state) {
-        logger->info("step {} of {} done", ++step, name);
+        logger.info("step {} of {} done", ++step, name);
     }
     state.SetItemsProcessed(state.iterations());
-    spdlog::drop("on");
-    logger.reset();
-    fs::remove(path);
 }
 
 BENCHMARK(DisabledSiteDuvuro)->Name("disabled_site/duvuro");
@@ -136,6 +140,8 @@ int main(int argc, char** argv)
     if (Manager().IsVerboseModeEnabled())
         Manager().Suspend(true);
     std::error_code ec;
+    spdlog::drop_all();
     fs::remove(BenchFile("bench_tracing_duvuro.log"), ec);
+    fs::remove(BenchFile("bench_tracing_spdlog.log"), ec);
     return result;
 }

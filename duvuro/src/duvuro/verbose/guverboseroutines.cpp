@@ -6,6 +6,7 @@
 
 #include "duvuro/detail/gutrace.h"
 #include "duvuro/guapplication.h"
+#include "duvuro/guformat.h"
 #include "duvuro/gupath.h"
 #include "duvuro/gustring.h"
 #include "duvuro/guvariable.h"
@@ -30,6 +31,9 @@ int g_VerboseModuleError = 0;
 int g_VerboseModuleVariables = 0;
 
 namespace {
+
+// The room of a trace formatted on the stack.
+constexpr size_t kLocalTraceUnits = 1024;
 
 GuVerboseManager* CurrentManager()
 {
@@ -56,12 +60,23 @@ bool GuVerboseOutput(int module, const GWCHAR* format, ...)
     GuVerboseManager* manager = CurrentManager();
     if (!manager || !format)
         return false;
-    GuString text;
+    // Most traces are short: formatted straight into the stack, they cost
+    // neither the length estimate nor an allocation. A longer one (or a
+    // format the formatter refuses) takes the string's own road.
+    GWCHAR local[kLocalTraceUnits];
     va_list args;
     va_start(args, format);
-    text.FormatV(format, args);
+    const int n = GuVFormatW(local, kLocalTraceUnits, format, args);
+    bool written;
+    if (n >= 0 && size_t(n) < kLocalTraceUnits) {
+        written = manager->OutputMessage(module, local);
+    } else {
+        GuString text;
+        text.FormatV(format, args);
+        written = manager->OutputMessage(module, text);
+    }
     va_end(args);
-    return manager->OutputMessage(module, text);
+    return written;
 }
 
 void GuVerboseSetVerbosityLevel(int level)
