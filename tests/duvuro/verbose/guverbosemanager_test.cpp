@@ -171,12 +171,19 @@ TEST_F(TracingTest, PrefixParts)
 TEST_F(TracingTest, MessageLines)
 {
     StartToFile();
+    // Longer than any buffer on the way: written whole.
+    const std::u16string longText = std::u16string(3000, u'x') + u"\n" + std::u16string(5000, u'y');
     const struct {
         const GWCHAR* text;
         std::vector<std::string> lines;
     } rows[] = {
-        {u"a\r\nb\n", {"a", "b"}},   {u"one", {"one"}}, {u"carriage\r alone", {"carriage\r alone"}},
-        {u"\n\nx\n\ny", {"x", "y"}}, {u"\n", {}},       {u"caf\u00e9", {"caf\xc3\xa9"}},
+        {longText.c_str(), {std::string(3000, 'x'), std::string(5000, 'y')}},
+        {u"a\r\nb\n", {"a", "b"}},
+        {u"one", {"one"}},
+        {u"carriage\r alone", {"carriage\r alone"}},
+        {u"\n\nx\n\ny", {"x", "y"}},
+        {u"\n", {}},
+        {u"caf\u00e9", {"caf\xc3\xa9"}},
     };
     Manager().EnableLocationPrefix(true);
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
