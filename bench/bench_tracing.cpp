@@ -2,7 +2,8 @@
 // library's own sites, and the three calls an application writes), against
 // an spdlog call below its logger's level; and lines per second with tracing
 // on into its trace file, against spdlog writing the same lines with a time
-// prefix to a file sink, flushed after each line as the trace file is.
+// prefix to a file sink, flushed after each line: each line reaches the
+// system at once on both sides (the trace file takes one write per trace).
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>

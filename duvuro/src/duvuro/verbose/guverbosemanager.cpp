@@ -260,7 +260,7 @@ GuVerboseManager::GuVerboseManager()
       m_ePrint(PrintNone),
       m_eFileAccess(FileAccessAuto),
       m_nStartingThread(0),
-      m_pTraceFile(nullptr),
+      m_nTraceFile(-1),
       m_bTimePrefix(true),
       m_bLocationPrefix(false),
       m_bDefaultConfig(true),
@@ -387,9 +387,9 @@ bool GuVerboseManager::Start(const GWCHAR* configPath, bool suspended, bool useD
 
     LockThreadAccess();
     m_traceFilePath = tracePath;
-    if (m_pTraceFile) {
-        std::fclose(m_pTraceFile);
-        m_pTraceFile = nullptr;
+    if (m_nTraceFile >= 0) {
+        os::FdClose(m_nTraceFile);
+        m_nTraceFile = -1;
     }
     m_nStartingThread = GuGetActiveThreadId();
     // Released: a thread that sees the state enabled sees the module ids too.
@@ -506,9 +506,9 @@ void GuVerboseManager::Terminate()
     const bool current = IsCurrentApplicationManager();
     LockThreadAccess();
     ReleaseModules();
-    if (m_pTraceFile) {
-        std::fclose(m_pTraceFile);
-        m_pTraceFile = nullptr;
+    if (m_nTraceFile >= 0) {
+        os::FdClose(m_nTraceFile);
+        m_nTraceFile = -1;
     }
     UnlockThreadAccess();
     if (current) {
@@ -772,11 +772,12 @@ bool GuVerboseManager::IsThreadAccessLocked()
     return record && record->lockDepth != 0;
 }
 
-std::FILE* GuVerboseManager::GetVerboseFilePointer()
+int GuVerboseManager::GetVerboseFileDescriptor()
 {
-    if (!m_pTraceFile && !m_traceFilePath.IsEmpty())
-        m_pTraceFile = os::StreamOpen(m_traceFilePath, "ab");
-    return m_pTraceFile;
+    if (m_nTraceFile < 0 && !m_traceFilePath.IsEmpty())
+        m_nTraceFile = os::FdOpen(m_traceFilePath, os::OpenWrite | os::OpenCreate | os::OpenAppend | os::OpenBinary,
+                                  os::FilePermission::Writable);
+    return m_nTraceFile;
 }
 
 size_t GuVerboseManager::BuildPrefix(const GuVerboseThreadDataStr* thread)
@@ -873,15 +874,15 @@ bool GuVerboseManager::OutputMessage(int module, const GWCHAR* text)
     if (m_nState.load(std::memory_order_relaxed) == Enabled &&
         (module == GU_VERBOSE_MODULE_ALL || IsEnabledId(module))) {
         const size_t n = BuildPrefix(thread);
-        if (std::FILE* file = GetVerboseFilePointer()) {
+        const int file = GetVerboseFileDescriptor();
+        if (file >= 0) {
             m_fileText.clear();
             for (const std::pair<size_t, size_t>& line : encoded.lines) {
                 m_fileText.append(m_szMessage, n);
                 m_fileText.append(encoded.bytes, line.first, line.second);
                 m_fileText.append("\r\n", 2);
             }
-            std::fwrite(m_fileText.data(), 1, m_fileText.size(), file);
-            std::fflush(file);
+            os::FdWrite(file, m_fileText.data(), m_fileText.size());
         }
         print = GetPrintOptions();
         if (print != PrintNone)

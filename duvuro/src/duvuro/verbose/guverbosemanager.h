@@ -28,7 +28,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -210,9 +209,11 @@ private:
     // The dotted path of a record. Under the tracing lock.
     GuString FullNameOf(const GuVerboseModuleStr* module) const;
     bool IsEnabledId(int module) const;
-    // The trace file, opened on first use; null when it cannot be (tried
-    // again at the next trace). Under the tracing lock.
-    std::FILE* GetVerboseFilePointer();
+    // The trace file's descriptor, opened for appending on first use; -1
+    // when it cannot be (tried again at the next trace). Each trace goes to
+    // it in one write: through to the system at once, with no second copy
+    // in a stream's buffer. Under the tracing lock.
+    int GetVerboseFileDescriptor();
     // Writes the prefix of a trace of the calling thread into the message
     // buffer; its length. Under the tracing lock.
     size_t BuildPrefix(const GuVerboseThreadDataStr* thread);
@@ -251,7 +252,7 @@ private:
     // line, handed to the file in one write.
     std::string m_fileText;
     uint32_t m_nStartingThread;
-    std::FILE* m_pTraceFile;
+    int m_nTraceFile;
     std::atomic<bool> m_bTimePrefix;
     std::atomic<bool> m_bLocationPrefix;
     bool m_bDefaultConfig;
