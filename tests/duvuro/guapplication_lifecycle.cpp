@@ -20,6 +20,8 @@
 #include "duvuro/guvariable.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/detail/gutrace.h"
+#include "duvuro/verbose/guverboseconfig.h"
 #include "duvuro/verbose/guverbosemanager.h"
 #include "duvuro/verbose/guverboseroutines.h"
 
@@ -389,17 +391,31 @@ TEST_F(Lifecycle, CreateAndTerminate)
     EXPECT_TRUE(DuvUroIsTerminated());
 }
 
+// With GU_VERBOSEMODE_ENABLE true and no configuration file, initialisation
+// starts tracing on defaults and writes the default file; the end of the run
+// writes it again and turns every trace site off.
 TEST_F(Lifecycle, VerboseEnabled)
 {
+    ostest::TempFolder home;
+    ASSERT_TRUE(home.Made());
     EXPECT_TRUE(duvuro::os::EnvSet(u"GU_VERBOSEMODE_ENABLE", u"1"));
+    EXPECT_TRUE(duvuro::os::EnvSet(u"USERPROFILE", home.Path().c_str()));
+    EXPECT_TRUE(duvuro::os::EnvSet(u"GU_VERBOSECFGFILE_PATH", nullptr));
     TestApp app;
-    app.duringRun = [] {
+    bool written = false;
+    app.duringRun = [&] {
         EXPECT_TRUE(GuVariableGetBoolean(u"GU_VERBOSEMODE_ENABLE", false));
-        // Tracing cannot start yet: the level test stays off.
-        EXPECT_EQ(GuVerboseGetVerbosityLevel(), -1);
+        EXPECT_EQ(GuVerboseGetVerbosityLevel(), 3);
+        EXPECT_EQ(duvuro::detail::TraceCeiling(), 3);
+        written = duvuro::os::FileExists((home / u"guverbose.conf").c_str());
+        EXPECT_TRUE(duvuro::os::FileRemove((home / u"guverbose.conf").c_str()));
     };
     EXPECT_EQ(app.Execute(nullptr), 0);
     EXPECT_EQ(app.runCalls, 1);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(duvuro::os::FileExists((home / u"guverbose.conf").c_str()));
+    EXPECT_EQ(duvuro::detail::TraceCeiling(), -1);
+    EXPECT_EQ(GuVerboseGetVerbosityLevel(), -1);
 }
 
 // With GU_MEMORYPOOL_ENABLE on, start-up gives the starting thread its pool
@@ -494,11 +510,15 @@ TEST_F(Lifecycle, VerboseConfigSearch)
         EXPECT_TRUE(GuVerboseSearchConfigPathName(u"other.conf", &found));
         EXPECT_EQ(Text(found), u"C:\\nowhere\\v.conf");
 
-        // Tracing stays off: nothing starts and nothing is written.
-        EXPECT_FALSE(GuVerboseInitialize(nullptr, false));
-        EXPECT_FALSE(GuVerboseSaveConfiguration(nullptr, true));
-        EXPECT_TRUE(GuVerboseTerminate());
+        // A configured path that names no file cannot start tracing;
+        // defaults can, and write their file where the home folder is.
+        EXPECT_FALSE(GuVerboseInitialize(u"C:\\nowhere\\v.conf", false));
         EXPECT_EQ(GuVerboseGetVerbosityLevel(), -1);
+        EXPECT_TRUE(GuVerboseInitialize(nullptr, false));
+        EXPECT_EQ(GuVerboseGetVerbosityLevel(), 3);
+        EXPECT_TRUE(GuVerboseSaveConfiguration(nullptr, true));
+        EXPECT_NE(ostest::ReadFile(home / u"guverbose.conf").find("[modules]"), std::string::npos);
+        EXPECT_TRUE(GuVerboseTerminate());
         EXPECT_TRUE(duvuro::os::SetCurrentFolder(previous.c_str()));
     };
     EXPECT_EQ(app.Execute(nullptr), 0);

@@ -53,6 +53,7 @@
 #include "duvuro/localization/gulocdicogen.h"
 #include "duvuro/localization/gulocmngr.h"
 #include "duvuro/localization/gulocutl.h"
+#include "duvuro/verbose/guverboseconfig.h"
 #include "duvuro/verbose/guverbosemanager.h"
 #include "duvuro/verbose/guverboseroutines.h"
 

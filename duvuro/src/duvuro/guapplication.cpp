@@ -17,7 +17,7 @@
 #include "duvuro/localization/gulocdicogen.h"
 #include "duvuro/localization/gulocutl.h"
 #include "duvuro/os/guos.h"
-#include "duvuro/verbose/guverbosemanager.h"
+#include "duvuro/verbose/guverboseconfig.h"
 
 GU_IMPLEMENT_DYNAMIC(GuApplication, GuObject)
 

@@ -196,6 +196,8 @@ bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries);
 int64_t MonotonicMs();
 // Wall-clock seconds since 1970-01-01 00:00 UTC.
 int64_t WallSeconds();
+// The same clock in milliseconds (the trace prefixes show them).
+int64_t WallMilliseconds();
 struct LocalTime {
     int year = 0;    // e.g. 2024
     int month = 0;   // 1 to 12
