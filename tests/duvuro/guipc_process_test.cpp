@@ -77,7 +77,8 @@ TEST(IpcTwoProcesses, ServerSurvivesClientKilledMidMessage)
     ASSERT_TRUE(writer.Started());
     ASSERT_EQ(writer.Line(), "wrote");
     uint64_t size = 0;
-    unsigned char* first = server.Read(&size, 10000, nullptr);
+    GuIPC::_IPCMsgStr sender;
+    unsigned char* first = server.Read(&size, 10000, &sender);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(first), size_t(size)), "first");
     // The ring full of the long message's fragments: its writer waits for a
@@ -92,16 +93,32 @@ TEST(IpcTwoProcesses, ServerSurvivesClientKilledMidMessage)
         EXPECT_EQ(server.Read(&size, 1000, nullptr), nullptr) << "fragment " << i << " of the unfinished message";
     EXPECT_EQ(server.GetPendingCount(), 0u);
 
+    // Killed in the middle of its copy, it would have left the block it
+    // held claimed: as it would look, the block at the write index claimed
+    // by the killed process and the index moved on.
+    GuSharedMemory area;
+    ASSERT_TRUE(area.Open(channel, true));
+    GuIPC::_IPCBufferStr* header = static_cast<GuIPC::_IPCBufferStr*>(area.GetSharedBlock());
+    const int32_t w = header->writeIndex;
+    GuIPC::_IPCBlockStr* held = reinterpret_cast<GuIPC::_IPCBlockStr*>(
+        static_cast<unsigned char*>(area.GetSharedBlock()) + GuIPC::kHeaderBytes + w * header->blockSize);
+    ASSERT_EQ(held->state, GuIPC::kBlockFree);
+    held->state = GuIPC::kBlockWriting;
+    held->message.processId = sender.processId;
+    header->writeIndex = held->next;
+
     GuIPCClient next;
     ASSERT_TRUE(next.Connect(channel));
     const std::vector<unsigned char> sent(3000, 0x33);
     ASSERT_EQ(next.Write(sent.data(), 3000, 1000, nullptr), 3000u);
     unsigned char* data = nullptr;
     for (int i = 0; i < 3 && !data; ++i)
-        data = server.Read(&size, 1000, nullptr);
-    ASSERT_NE(data, nullptr);
+        data = server.Read(&size, 5000, nullptr);
+    ASSERT_NE(data, nullptr) << "the reader went past the abandoned block";
     ASSERT_EQ(size, 3000u);
     EXPECT_EQ(std::vector<unsigned char>(data, data + 3000), sent);
+    EXPECT_EQ(held->state, GuIPC::kBlockFree);
+    EXPECT_EQ(server.GetPendingCount(), 0u);
 }
 
 // A server process killed: the client's waiting write returns, its watch

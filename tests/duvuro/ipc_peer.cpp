@@ -76,6 +76,10 @@ int main(int argc, char** argv)
         Say("finished");
         return HoldUntilKilled();
     }
+    if (role == "hold") {
+        Say("pid=" + std::to_string(GuGetActiveProcessId()));
+        return HoldUntilKilled();
+    }
     if (role == "serve" && argc == 5) {
         // serve <name> <blocks> <payload>: a server without monitor that
         // never reads.

@@ -49,6 +49,10 @@ const unsigned kReaderSliceMs = 250;
 const unsigned kWatchSliceMs = 100;
 // How often a client looks for its server's life while it waits.
 const int64_t kServerLookMs = 1000;
+// A writer holds a block for one copy of its payload: a block that stays
+// claimed this long is looked at (and its writer's process, once a second).
+const int64_t kAbandonedClaimMs = 2000;
+const int64_t kAbandonedLookMs = 1000;
 
 // Timed waits' results (GuEvent::TryWait).
 enum : int32_t { kWaitFailed = 0, kWaitDone = 1 };
@@ -119,6 +123,8 @@ GuIPC::GuIPC()
       m_closeEvent(true),
       m_nBlockSize(0),
       m_nBlockCount(0),
+      m_nStalledIndex(-1),
+      m_nStalledSinceMs(0),
       m_nUsers(0),
       m_pServerToken(nullptr),
       m_bServerEnded(false),
@@ -378,6 +384,8 @@ GuIPC::_IPCBlockStr* GuIPC::GetBlock(bool forReading, unsigned waitTime)
                 give_up = true;
                 break;
             }
+            if (!unsound && ReclaimAbandoned(r, block))
+                break;
             waited += slice;
             if (waitTime != kWaitForever && waited >= waitTime) {
                 give_up = true;
@@ -388,6 +396,45 @@ GuIPC::_IPCBlockStr* GuIPC::GetBlock(bool forReading, unsigned waitTime)
         if (give_up)
             return nullptr;
     }
+}
+
+bool GuIPC::ReclaimAbandoned(int32_t index, _IPCBlockStr* block)
+{
+    if (IpcLoad(&block->state) != int32_t(kBlockWriting)) {
+        m_nStalledIndex = -1;
+        return false;
+    }
+    // The reader stays at the block it waits for, so a block there that
+    // stays claimed is one claim, not a succession of them.
+    const int64_t now = os::MonotonicMs();
+    if (m_nStalledIndex != index) {
+        m_nStalledIndex = index;
+        m_nStalledSinceMs = now;
+        return false;
+    }
+    if (now - m_nStalledSinceMs < kAbandonedClaimMs)
+        return false;
+    // A writer stores its process id first thing after its claim.
+    const uint32_t writer = IpcLoadRelaxed(&block->message.processId);
+    if (writer == GuGetActiveProcessId() || os::ProcessRunning(writer)) {
+        // Looked at again in a second.
+        m_nStalledSinceMs = now - kAbandonedClaimMs + kAbandonedLookMs;
+        return false;
+    }
+    _IPCBufferStr* header = GetSharedBlock();
+    if (!IpcSwap(&block->state, int32_t(kBlockWriting), int32_t(kBlockReading)))
+        return false;
+    const int32_t next = IpcLoadRelaxed(&block->next);
+    if (!GetBlockByIndex(next) || !IpcSwap(&header->readIndex, index, next)) {
+        IpcSwap(&block->state, int32_t(kBlockReading), int32_t(kBlockWriting));
+        return false;
+    }
+    // Never ready, so never counted ready: it is only free again.
+    IpcSwap(&block->state, int32_t(kBlockReading), int32_t(kBlockFree));
+    m_nStalledIndex = -1;
+    if (IpcLoad(&header->writersWaiting) != 0)
+        m_freeEvent.Set();
+    return true;
 }
 
 void GuIPC::ReleaseBlock(bool afterReading, _IPCBlockStr* block)
@@ -574,6 +621,9 @@ unsigned GuIPCClient::Write(const void* data, unsigned size, unsigned waitTime, 
                 return 0;
             continue;
         }
+        // The claimant's process first: a reader that finds the block
+        // claimed for long asks whether that process still runs.
+        IpcStoreRelaxed(&block->message.processId, process);
         const uint32_t n = left < room ? left : room;
         int32_t kind;
         if (!begun) {
@@ -586,7 +636,6 @@ unsigned GuIPCClient::Write(const void* data, unsigned size, unsigned waitTime, 
             kind = n == left ? kFragmentLast : kFragmentMiddle;
         }
         IpcStoreRelaxed(&block->message.messageId, id);
-        IpcStoreRelaxed(&block->message.processId, process);
         IpcStoreRelaxed(&block->message.threadId, thread);
         IpcStoreRelaxed(&block->kind, kind);
         std::memcpy(PayloadOf(block), from, n);

@@ -149,6 +149,12 @@ protected:
     // closed channel; a claim that waits also ends when the channel closes
     // or (for a client) its server ends.
     _IPCBlockStr* GetBlock(bool forReading, unsigned waitTime);
+    // The reader's way past a block whose writer's process ended while it
+    // held it (killed in the middle of its copy): once the block at the
+    // read index has stayed claimed for writing 2 seconds and its writer's
+    // process no longer runs, it is free again and the read index moves on.
+    // True when it did.
+    bool ReclaimAbandoned(int32_t index, _IPCBlockStr* block);
     // Hands a claimed block on: read, it is free again; written, ready.
     // Nothing for a block not of this area, on a closed channel and once the
     // closing word is 1.
@@ -190,6 +196,10 @@ protected:
     std::mutex m_closeLock;
 
 private:
+    // The reader's: the block at the read index found claimed for writing,
+    // and since when.
+    int32_t m_nStalledIndex;
+    int64_t m_nStalledSinceMs;
     mutable std::atomic<int> m_nUsers;
     // The server's life: the server holds it; clients look for it by name.
     void* m_pServerToken;

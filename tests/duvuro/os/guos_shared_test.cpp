@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "duvuro/os/guos.h"
+#include "duvuro/ipc_test_support.h"
 #include "duvuro/sync_test_support.h"
 
 #ifndef _WIN32
@@ -166,3 +167,19 @@ TEST(OsShared, AreaIsOwnerOnly)
     EXPECT_GE(mine, 1);
 }
 #endif
+
+// Whether a process runs: this one, a peer until it is killed and waited
+// for, and no process at all.
+TEST(OsProcess, RunningOrEnded)
+{
+    EXPECT_TRUE(os::ProcessRunning(os::CurrentProcessId()));
+    EXPECT_FALSE(os::ProcessRunning(0));
+    ipctest::Peer peer({"hold", "-"});
+    ASSERT_TRUE(peer.Started());
+    const std::string line = peer.Line();
+    ASSERT_EQ(line.rfind("pid=", 0), 0u) << line;
+    const uint32_t pid = uint32_t(std::stoul(line.substr(4)));
+    EXPECT_TRUE(os::ProcessRunning(pid));
+    peer.Kill();
+    EXPECT_FALSE(os::ProcessRunning(pid));
+}

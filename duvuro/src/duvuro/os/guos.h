@@ -394,6 +394,10 @@ bool ThreadSetAffinity(ThreadHandle* thread, uint64_t mask);
 // system's threads while it runs).
 uint32_t CurrentThreadId();
 uint32_t CurrentProcessId();
+// Whether a process of that id is running (POSIX: one that ended and was
+// not yet waited for has ended). A process of another user whose existence
+// the system admits counts as running. False for 0.
+bool ProcessRunning(uint32_t processId);
 // The processor the calling thread runs on; -1 unknown.
 int CurrentProcessor();
 // The number of processors; -1 unknown.
