@@ -243,9 +243,23 @@ bool GuIPC::Create(bool create, const GuString& name, unsigned blockCount, unsig
     return true;
 }
 
-GuIPC::_IPCBufferStr* GuIPC::GetSharedBlock() const { return static_cast<_IPCBufferStr*>(m_memory.GetSharedBlock()); }
+GuIPC::_IPCBufferStr* GuIPC::GetSharedBlock() const
+{
+    ViewUse use(this);
+    return use ? Header() : nullptr;
+}
 
-unsigned GuIPC::GetBlockSize() const { return m_memory.IsInitialized() ? m_nBlockSize : 0; }
+bool GuIPC::IsInitialized() const
+{
+    ViewUse use(this);
+    return bool(use);
+}
+
+unsigned GuIPC::GetBlockSize() const
+{
+    ViewUse use(this);
+    return use ? m_nBlockSize : 0;
+}
 
 GuIPC::_IPCBlockStr* GuIPC::GetBlockByIndex(int index) const
 {
@@ -285,10 +299,7 @@ bool GuIPC::ServerEnded() const
     return true;
 }
 
-bool GuIPC::ChannelEnded() const
-{
-    return IpcLoad(&GetSharedBlock()->closing) == int32_t(kClosingWord) || ServerEnded();
-}
+bool GuIPC::ChannelEnded() const { return IpcLoad(&Header()->closing) == int32_t(kClosingWord) || ServerEnded(); }
 
 bool GuIPC::IsClosing() const
 {
@@ -302,7 +313,7 @@ bool GuIPC::IsClosing() const
 
 GuIPC::_IPCBlockStr* GuIPC::GetBlock(bool forReading, unsigned waitTime)
 {
-    _IPCBufferStr* header = GetSharedBlock();
+    _IPCBufferStr* header = Header();
     if (!header || m_bClosed.load())
         return nullptr;
     uint64_t waited = 0;
@@ -421,7 +432,7 @@ bool GuIPC::ReclaimAbandoned(int32_t index, _IPCBlockStr* block)
         m_nStalledSinceMs = now - kAbandonedClaimMs + kAbandonedLookMs;
         return false;
     }
-    _IPCBufferStr* header = GetSharedBlock();
+    _IPCBufferStr* header = Header();
     if (!IpcSwap(&block->state, int32_t(kBlockWriting), int32_t(kBlockReading)))
         return false;
     const int32_t next = IpcLoadRelaxed(&block->next);
@@ -439,7 +450,7 @@ bool GuIPC::ReclaimAbandoned(int32_t index, _IPCBlockStr* block)
 
 void GuIPC::ReleaseBlock(bool afterReading, _IPCBlockStr* block)
 {
-    _IPCBufferStr* header = GetSharedBlock();
+    _IPCBufferStr* header = Header();
     if (!block || !header || m_bClosed.load() || IpcLoad(&header->closing) == int32_t(kClosingWord))
         return;
     // Only a block of this ring is handed on.
@@ -485,7 +496,7 @@ bool GuIPC::IsDataConsumed(uint64_t messageId)
     ViewUse use(this);
     if (!use)
         return false;
-    _IPCBufferStr* header = GetSharedBlock();
+    _IPCBufferStr* header = Header();
     if (IpcLoad(&header->closing) == int32_t(kClosingWord))
         return false;
     const int32_t r = IpcLoad(&header->readIndex);
@@ -534,7 +545,7 @@ void GuIPC::Close()
     if (m_bOwner) {
         // Set, not added to: a second close must not take the word past 1,
         // which alone means closing to the clients.
-        IpcExchange(&GetSharedBlock()->closing, int32_t(kClosingWord));
+        IpcExchange(&Header()->closing, int32_t(kClosingWord));
         m_closeEvent.Set();
     }
     Shut(false);
@@ -604,7 +615,7 @@ unsigned GuIPCClient::Write(const void* data, unsigned size, unsigned waitTime, 
     ViewUse use(this);
     if (!use)
         return 0;
-    _IPCBufferStr* header = GetSharedBlock();
+    _IPCBufferStr* header = Header();
     const uint32_t room = PayloadRoom();
     const unsigned char* from = static_cast<const unsigned char*>(data);
     uint32_t left = size;

@@ -97,14 +97,16 @@ public:
     // when closed already.
     virtual void Close();
 
-    // The header, or null without a view.
+    // The header, or null without a view (also once closed).
     _IPCBufferStr* GetSharedBlock() const;
     // 40 + payload size; 0 without a view.
     unsigned GetBlockSize() const;
     // The base name ("GuIPC_<pid>" for a channel made without one).
     const GuString& GetName() const { return m_strName; }
     GuEvent* GetCloseEvent() { return &m_closeEvent; }
-    bool IsInitialized() const { return m_memory.IsInitialized(); }
+    // A view is mapped and the channel is not closed (another thread, the
+    // watch thread among them, may close it meanwhile).
+    bool IsInitialized() const;
     // The channel was closed, or (while mapped) its server closed it or
     // ended.
     bool IsClosing() const;
@@ -162,6 +164,8 @@ protected:
     // Claims a ready block whose length and kind are sound; an unsound one
     // is handed back as read and the next one taken.
     _IPCBlockStr* ClaimFragment(unsigned waitTime, Fragment* fragment);
+    // The header, for a caller that holds a ViewUse (or the close lock).
+    _IPCBufferStr* Header() const { return static_cast<_IPCBufferStr*>(m_memory.GetSharedBlock()); }
     // Null outside 0 to count - 1 and without a view.
     _IPCBlockStr* GetBlockByIndex(int index) const;
     _IPCBlockStr* GetFirstBlock() const;

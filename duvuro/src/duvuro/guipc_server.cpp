@@ -80,7 +80,7 @@ unsigned GuIPCServer::Read(void* buffer, unsigned bufferSize, unsigned waitTime,
         return waitTime == kWaitForever ? 0 : kNoBlock;
     const uint32_t n = fragment.length < bufferSize ? fragment.length : bufferSize;
     std::memcpy(buffer, PayloadOf(block), n);
-    IpcExchange(&GetSharedBlock()->lastReadId, fragment.message.messageId);
+    IpcExchange(&Header()->lastReadId, fragment.message.messageId);
     if (message)
         *message = fragment.message;
     if (kind)
@@ -162,7 +162,7 @@ GuIPCServer::EntryInfoStr* GuIPCServer::Reassemble(_IPCBlockStr* block, const Fr
     }
     std::memcpy(DataOf(entry) + entry->length, PayloadOf(block), n);
     entry->length += n;
-    IpcExchange(&GetSharedBlock()->lastReadId, id);
+    IpcExchange(&Header()->lastReadId, id);
     if (fragment.kind == kFragmentWhole)
         return entry;
     if (fragment.kind != kFragmentLast)
@@ -248,7 +248,7 @@ unsigned GuIPCServer::GetPendingCount() const
     ViewUse use(this);
     if (!use)
         return 0;
-    const int32_t ready = IpcLoad(&GetSharedBlock()->readyCount);
+    const int32_t ready = IpcLoad(&Header()->readyCount);
     return ready > 0 ? unsigned(ready) : 0;
 }
 
@@ -315,7 +315,7 @@ void GuIPCServer::Close()
     }
     if (!m_memory.IsInitialized() || m_bClosed.load())
         return;
-    IpcExchange(&GetSharedBlock()->closing, int32_t(kClosingWord));
+    IpcExchange(&Header()->closing, int32_t(kClosingWord));
     m_bClosed.store(true);
     if (m_pMonitor && !fromMonitor)
         m_pMonitor->Abort(true, false);
