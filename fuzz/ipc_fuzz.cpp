@@ -7,8 +7,8 @@
 //     recorded layout, ids, waiting counts);
 //   then 36 bytes per block: its head (links, state, length, message, kind);
 //   then the payloads, block after block.
-// Bit 0 of the first byte also has a client connect and write (a write that
-// finds no free block costs its 10 ms slice, so not every input writes).
+// Bits 0 and 1 of the first byte set also have a client connect and write (a
+// write that finds no free block costs its 10 ms slice, so few inputs write).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,11 +34,14 @@ const unsigned kPayload = 64;
 const unsigned kNoBlock = 0xFFFFFFFFu;
 const size_t kHeaderWords = 48;
 
-GuString FreshName()
+// One name for every input: each input's channel is gone before the next
+// one's is made, and a new name each time would grow the process's tables
+// of named objects (which the leak check between inputs would take for a
+// leak).
+GuString ChannelName()
 {
-    static unsigned counter = 0;
     GuString name;
-    name.Format(u"duvuro-ipc-fuzz-%u-%u", unsigned(GuGetActiveProcessId()), counter++);
+    name.Format(u"duvuro-ipc-fuzz-%u", unsigned(GuGetActiveProcessId()));
     return name;
 }
 
@@ -46,7 +49,7 @@ GuString FreshName()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const GuString name = FreshName();
+    const GuString name = ChannelName();
     GuIPCServer server(false);
     if (!server.CreateServer(name, kBlocks, kPayload))
         return 0;
@@ -87,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     server.IsDataConsumed(id);
     server.IsDataConsumed(id + 1);
     Check(server.GetPendingCount() <= 0x7FFFFFFFu);
-    if (size > 0 && (data[0] & 1)) {
+    if (size > 0 && (data[0] & 3) == 3) {
         GuIPCClient client;
         if (client.Connect(name)) {
             client.Write(buffer, 100, 0, nullptr);

@@ -559,6 +559,9 @@ GuIPCClient::~GuIPCClient()
 {
     m_watch.Abort(false, false);
     GuIPCClient::Close();
+    // Woken by the close, the watch thread ends at once; the thread's own
+    // destructor would poll for that in steps of 100 ms.
+    m_watch.Join();
 }
 
 bool GuIPCClient::Connect(const GuString& name)
@@ -572,9 +575,15 @@ bool GuIPCClient::Connect(const GuString& name)
 
 void GuIPCClient::Close()
 {
-    if (!m_watch.IsActiveThread())
+    const bool fromWatch = m_watch.IsActiveThread();
+    if (!fromWatch)
         m_watch.Abort(false, false);
     GuIPC::Close();
+    // Wakes the watch thread rather than leave it to the end of its slice.
+    // The event is every client's: should another client's watcher take
+    // the signal, it finds its channel open and lets the signal go.
+    if (!fromWatch && m_watch.IsAlive())
+        m_closeEvent.Set();
 }
 
 uint32_t GuIPCClient::GuIPCClientWatchProc(GuThread* thread, void* data)
