@@ -639,3 +639,34 @@ TEST(GuIPCConcurrent, CloseWhileWriting)
     b.join();
     EXPECT_EQ(second.load(), 0u);
 }
+
+// A callback that closes its own server: the monitor ends with the channel,
+// the clients learn of the end, and destroying the server does not wait for
+// ever.
+TEST(GuIPC, CallbackClosesItsServer)
+{
+    const GuString name = Name("ipc");
+    struct Closer {
+        GuIPCServer* server = nullptr;
+        std::atomic<int> calls{0};
+        static void Callback(GuIPC::_IPCMsgStr*, void*, uint64_t, uint32_t, void* user)
+        {
+            Closer* self = static_cast<Closer*>(user);
+            ++self->calls;
+            self->server->Close();
+        }
+    } closer;
+    GuIPCClient client;
+    {
+        GuIPCServer server(true, &Closer::Callback, &closer);
+        closer.server = &server;
+        ASSERT_TRUE(server.CreateServer(name, 4, 64));
+        ASSERT_TRUE(client.Connect(name));
+        ASSERT_EQ(client.Write("a", 1, 1000, nullptr), 1u);
+        EXPECT_TRUE(WaitUntil([&] { return client.IsClosing(); }, 5));
+        EXPECT_TRUE(WaitUntil([&] { return !server.GetMonitor()->IsAlive(); }, 5)) << "the monitor ended";
+        EXPECT_EQ(client.Write("b", 1, 100, nullptr), 0u);
+    }
+    EXPECT_EQ(closer.calls.load(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return !client.IsInitialized(); }, 5));
+}
