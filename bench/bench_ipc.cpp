@@ -55,10 +55,21 @@ public:
     {
         if (!child_)
             return;
-        os::ChildSignal(child_, os::StopRequest::Kill);
+        if (!ended_)
+            os::ChildSignal(child_, os::StopRequest::Kill);
         int code;
         os::ChildWait(child_, &code);
         os::ChildClose(child_);
+    }
+    // Waits for its end: a peer of a channel ends when the channel closes,
+    // and so gives its area back (a killed one would leave its name
+    // behind until the name is used again).
+    void Finish()
+    {
+        int code;
+        if (child_)
+            os::ChildWait(child_, &code);
+        ended_ = true;
     }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -85,6 +96,7 @@ public:
 
 private:
     os::ChildProcess* child_ = nullptr;
+    bool ended_ = false;
 };
 
 void Say(const char* text)
@@ -121,12 +133,14 @@ int RunPeer(const std::string& role, const std::string& name, size_t size)
         if (!back.CreateServer(Channel(name + "-back"), kBlocks, unsigned(size)) || !forth.Connect(Channel(name)))
             return 4;
         Say("ready\n");
-        for (;;) {
+        // Until the other side closes its channel.
+        while (!forth.IsClosing()) {
             uint64_t n = 0;
-            unsigned char* message = back.Read(&n, GuIPC::kWaitForever, nullptr);
+            unsigned char* message = back.Read(&n, 100, nullptr);
             if (message && forth.Write(message, unsigned(n), GuIPC::kWaitForever, nullptr) != n)
                 return 0;
         }
+        return 0;
     }
     if (role == "mq-echo") {
         bip::message_queue in(bip::open_only, (name + "-forth").c_str());
@@ -168,6 +182,8 @@ void ThroughputIpc(benchmark::State& state)
         server.ReleaseBuffer(message);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    server.Close();
+    writer.Finish();
 }
 
 void ThroughputPipe(benchmark::State& state)
@@ -227,6 +243,9 @@ void RoundTripIpc(benchmark::State& state)
         uint64_t n = 0;
         benchmark::DoNotOptimize(ReadMessage(forth, &n));
     }
+    back.Close();
+    forth.Close();
+    echo.Finish();
 }
 
 void RoundTripQueue(benchmark::State& state)
