@@ -1,0 +1,278 @@
+// GuFileFind and the folder reader under it.
+#include "duvuro/gufilefind.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "duvuro/detail/gutext.h"
+#include "duvuro/gumem.h"
+#include "duvuro/gupath.h"
+#include "duvuro/gustringfilename.h"
+#include "duvuro/gustrutl.h"
+#include "duvuro/os/guos.h"
+
+namespace os = duvuro::os;
+
+struct GuDirHandle {
+    os::FolderReader* reader = nullptr;
+    os::FolderEntry current;
+};
+
+namespace {
+
+using duvuro::detail::IsPathSeparator;
+
+// The entry array starts with this many slots and doubles when full, so a
+// folder of n entries costs log n reallocations.
+constexpr size_t kFirstEntrySlots = 10;
+
+GuDirEntry* NewEntry(const os::FolderEntry& from)
+{
+    const size_t units = from.name.size() + 1;
+    void* block = GuMemAlloc(sizeof(GuDirEntry) + units * sizeof(GWCHAR));
+    if (!block)
+        return nullptr;
+    GuDirEntry* entry = static_cast<GuDirEntry*>(block);
+    GWCHAR* name = reinterpret_cast<GWCHAR*>(entry + 1);
+    std::memcpy(name, from.name.c_str(), units * sizeof(GWCHAR));
+    entry->name = name;
+    entry->isFolder = from.isFolder;
+    entry->isOther = from.isOther;
+    entry->isLink = from.isLink;
+    entry->isBroken = from.isBroken;
+    return entry;
+}
+
+void FreeEntries(GuDirEntry** entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        GuMemFree(entries[i]);
+    GuMemFree(entries);
+}
+
+// The entries of one folder, sorted by name; empty when it cannot be read.
+struct SortedFolder {
+    GuDirEntry** entries = nullptr;
+    int count = 0;
+    explicit SortedFolder(const GWCHAR* folder)
+    {
+        count = GuScanDir(folder, &entries, nullptr, GuFileFindCompareNames);
+    }
+    ~SortedFolder()
+    {
+        if (count > 0)
+            FreeEntries(entries, size_t(count));
+    }
+    SortedFolder(const SortedFolder&) = delete;
+    SortedFolder& operator=(const SortedFolder&) = delete;
+};
+
+bool KindFits(const GuDirEntry* e, GuFileFind::Option kind)
+{
+    if (e->isBroken)
+        return false; // no status can be had through it
+    switch (kind) {
+    case GuFileFind::Files:
+        return !e->isFolder && !e->isOther;
+    case GuFileFind::Folders:
+        return e->isFolder;
+    default:
+        return true;
+    }
+}
+
+// The entry's full path: the folder text and the name joined as they are,
+// since a POSIX name may hold ':' or '\', which splitting would take for a
+// drive or a folder.
+GuString EntryPath(const GuString& folder, const GuDirEntry* e)
+{
+    GuString path(folder);
+    path += e->name;
+    if (e->isFolder)
+        path += u'\\';
+    return path;
+}
+
+// Moves paths into an object array: its pointer array is sized once.
+void MoveInto(std::vector<GuString>& paths, GuObjectArrayTempl<GuString>& array)
+{
+    array.RemoveAll();
+    if (paths.empty() || !array.SetSize(paths.size()))
+        return;
+    for (size_t i = 0; i < array.GetSize(); ++i)
+        array[i].Swap(paths[i]);
+}
+
+} // namespace
+
+// ---- the reader ------------------------------------------------------------------------------------------
+
+extern "C" int GuScanDir(const GWCHAR* folder, GuDirEntry*** entries, GuScanDirFilter filter, GuScanDirCompare compare)
+{
+    if (!folder || !*folder || !entries) {
+        errno = EINVAL;
+        return -1;
+    }
+    GuDirHandle* handle = new (std::nothrow) GuDirHandle;
+    if (!handle) {
+        errno = ENOMEM;
+        return -1;
+    }
+    handle->reader = os::FolderReadOpen(folder);
+    if (!handle->reader) {
+        const int e = errno;
+        delete handle;
+        errno = e;
+        return -1;
+    }
+    GuDirEntry** list = nullptr;
+    size_t count = 0, slots = 0;
+    while (os::FolderReadNext(handle->reader, &handle->current)) {
+        GuDirEntry* entry = NewEntry(handle->current);
+        if (entry && filter && filter(entry) != 1) {
+            GuMemFree(entry);
+            continue;
+        }
+        if (entry && count == slots) {
+            const size_t more = slots ? slots * 2 : kFirstEntrySlots;
+            void* grown = GuMemRealloc(list, more * sizeof(GuDirEntry*));
+            if (grown) {
+                list = static_cast<GuDirEntry**>(grown);
+                slots = more;
+            } else {
+                GuMemFree(entry);
+                entry = nullptr;
+            }
+        }
+        if (!entry) {
+            GuCloseDir(handle);
+            FreeEntries(list, count);
+            errno = ENOMEM;
+            return -1;
+        }
+        list[count++] = entry;
+    }
+    GuCloseDir(handle);
+    if (compare && count > 1)
+        std::sort(list, list + count,
+                  [compare](const GuDirEntry* a, const GuDirEntry* b) { return compare(a, b) < 0; });
+    *entries = list;
+    return int(count);
+}
+
+extern "C" int GuCloseDir(GuDirHandle* handle)
+{
+    if (!handle) {
+        errno = EBADF;
+        return -1;
+    }
+    const int result = handle->reader ? os::FolderReadClose(handle->reader) : 0;
+    delete handle;
+    return result;
+}
+
+extern "C" int GuFileFindCompareNames(const GuDirEntry* a, const GuDirEntry* b)
+{
+    const GWCHAR* x = a->name;
+    const GWCHAR* y = b->name;
+    for (;; ++x, ++y) {
+        if (*x != *y)
+            return uint16_t(*x) < uint16_t(*y) ? -1 : 1;
+        if (!*x)
+            return 0;
+    }
+}
+
+// ---- searches -----------------------------------------------------------------------------------------------
+
+bool GuFileFind::FindFirstFileNameEx(const GWCHAR* pattern, GuString& name, Option kind)
+{
+    FindCloseName();
+    GuStringFileName text(pattern ? pattern : u"");
+    text.Normalize();
+    GuString folder = text.GetPathName();
+    if (folder.IsEmpty()) {
+        GuStringFileName current;
+        if (!current.InitWithCurrentDirectory())
+            return false;
+        folder = current.GetString();
+    }
+    const GuString filter = text.GetFileName();
+    SortedFolder read(folder);
+    std::vector<GuString> found;
+    for (int i = 0; i < read.count; ++i) {
+        const GuDirEntry* e = read.entries[i];
+        // The filter is matched against the name alone: against the full
+        // path, '*b*' would take everything below a folder named with a b.
+        if (KindFits(e, kind) && GuStringMatchStringiW(filter, e->name))
+            found.push_back(EntryPath(folder, e));
+    }
+    MoveInto(found, *this);
+    if (IsEmpty())
+        return false;
+    m_nCursor = 0;
+    name = GetAt(0);
+    return true;
+}
+
+bool GuFileFind::FindNextFileName(GuString& name)
+{
+    if (IsEmpty() || size_t(m_nCursor) >= GetSize())
+        return false;
+    ++m_nCursor;
+    if (size_t(m_nCursor) >= GetSize())
+        return false;
+    name = GetAt(size_t(m_nCursor));
+    return true;
+}
+
+void GuFileFind::FindCloseName()
+{
+    RemoveAll();
+    m_nCursor = 0;
+}
+
+int GuFileFind::GetAllFiles(const GWCHAR* pattern, bool recursive, GuObjectArrayTempl<GuString>& files)
+{
+    if (!pattern)
+        return -1;
+    std::u16string text(pattern);
+    if (text.size() >= size_t(GU_MAX_PATH))
+        return -1;
+    GWCHAR folderText[GU_MAX_PATH];
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, folderText);
+    GuPathRemoveFileSpecW(folderText);
+    GuString folder(folderText);
+    if (folder.GetLength() <= 1)
+        return -1;
+    if (!IsPathSeparator(folder.GetAt(folder.GetLength() - 1)))
+        folder += u'\\';
+    const GWCHAR* filter = GuPathFindFileNameW(pattern);
+    std::vector<GuString> found;
+    ScanDirectory(folder, filter, recursive, found);
+    MoveInto(found, files);
+    return int(files.GetSize());
+}
+
+void GuFileFind::ScanDirectory(const GuString& folder, const GWCHAR* filter, bool recursive,
+                               std::vector<GuString>& files)
+{
+    // Each folder is read once: its files are taken, then its subfolders
+    // walked in order, which gives the folder's files before those below it.
+    SortedFolder read(folder);
+    for (int i = 0; i < read.count; ++i) {
+        const GuDirEntry* e = read.entries[i];
+        if (KindFits(e, Files) && GuStringMatchStringiW(filter, e->name))
+            files.push_back(EntryPath(folder, e));
+    }
+    if (!recursive)
+        return;
+    for (int i = 0; i < read.count; ++i) {
+        const GuDirEntry* e = read.entries[i];
+        if (e->isFolder && !e->isLink && !e->isBroken)
+            ScanDirectory(EntryPath(folder, e), filter, true, files);
+    }
+}
