@@ -444,12 +444,12 @@ TEST(GuStringFileName, FoldersOnDisk)
     EXPECT_NE(GuErrObj::GetLastError(), nullptr);
     EXPECT_FALSE(GuStringFileName(u"").CreateADirectory()); // no folder at all
 
-    ASSERT_TRUE(os::FolderCreate((tmp / u"a\\B").c_str()));
+    ASSERT_TRUE(os::FolderCreate((tmp / u"a\\C").c_str()));
     ASSERT_TRUE(WriteFile(tmp / u"a\\x.txt", "x"));
     GuObjectArrayTempl<GuString> names;
     EXPECT_EQ(GuStringFileName(U(tmp / u"a").c_str()).GetChildrenDirectories(names), 2u);
     ASSERT_EQ(names.GetSize(), 2u);
-    EXPECT_EQ(Text(names[0]), U(u"B"));
+    EXPECT_EQ(Text(names[0]), U(u"C")); // code-unit order
     EXPECT_EQ(Text(names[1]), U(u"b"));
 
     // Only regular files are copied, each under its own name.

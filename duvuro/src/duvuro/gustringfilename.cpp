@@ -102,6 +102,29 @@ int CompareUnits(const GWCHAR* a, const GWCHAR* b)
 
 bool IsDotName(const GuString& name) { return name == GuString(u".") || name == GuString(u".."); }
 
+// The folder list of a path and whether its folder text is UNC.
+std::vector<GuString> SubDirectories(const GuStringFileName& path, bool* unc)
+{
+    GuStringFileName text(path.GetDirectoryName());
+    *unc = GuPathIsUNCW(text);
+    text.Normalize();
+    return FolderNames(text);
+}
+
+// The path rebuilt with another folder list.
+GuString WithSubDirectories(const GuString& path, const std::vector<GuString>& folders, bool unc)
+{
+    Parts parts;
+    Split(path, &parts);
+    // A relative path stays relative: a leading "\" would root it.
+    const bool rooted = parts.drive[0] || IsPathSeparator(parts.folder[0]) || unc;
+    GuString made;
+    if (!Make(parts.drive, JoinFolders(folders, rooted, !parts.drive[0] && unc), SkipBackslashes(parts.name),
+              parts.extension, &made))
+        return path;
+    return made;
+}
+
 } // namespace
 
 const GWCHAR* const GuStringFileName::ForbibbenChars = u"/\\:*?\"<>|";
@@ -265,19 +288,18 @@ bool GuStringFileName::AbsolutePath2RelativePath(const GuStringFileName& base)
     Split(base.m_strPath, &other);
     if (CompareUnits(self.drive, other.drive) != 0 || IsRelativePath() || base.IsRelativePath())
         return false;
-    GuObjectArrayTempl<GuString> mine, theirs;
     bool myUnc = false, theirUnc = false;
-    GetSubDirectories(mine, myUnc);
-    base.GetSubDirectories(theirs, theirUnc);
+    const std::vector<GuString> mine = SubDirectories(*this, &myUnc);
+    const std::vector<GuString> theirs = SubDirectories(base, &theirUnc);
     if (myUnc != theirUnc)
         return false;
     size_t common = 0;
-    while (common < mine.GetSize() && common < theirs.GetSize() && mine[common].Compare(theirs[common]) == 0)
+    while (common < mine.size() && common < theirs.size() && mine[common].Compare(theirs[common]) == 0)
         ++common;
     if (common == 0 && !self.drive[0])
         return false;
-    std::vector<GuString> folders(theirs.GetSize() - common, GuString(u".."));
-    for (size_t i = common; i < mine.GetSize(); ++i)
+    std::vector<GuString> folders(theirs.size() - common, GuString(u".."));
+    for (size_t i = common; i < mine.size(); ++i)
         folders.push_back(mine[i]);
     GuString made;
     if (!Make(nullptr, JoinFolders(folders, false, false), SkipBackslashes(self.name), self.extension, &made))
@@ -294,21 +316,20 @@ bool GuStringFileName::RelativePath2AbsolutePath(const GuStringFileName& base)
     Parts self, other;
     Split(m_strPath, &self);
     Split(base.m_strPath, &other);
-    GuObjectArrayTempl<GuString> mine, theirs;
     bool myUnc = false, theirUnc = false;
-    GetSubDirectories(mine, myUnc);
-    base.GetSubDirectories(theirs, theirUnc);
+    const std::vector<GuString> mine = SubDirectories(*this, &myUnc);
+    const std::vector<GuString> theirs = SubDirectories(base, &theirUnc);
     size_t climb = 0;
-    while (climb < mine.GetSize() && mine[climb] == GuString(u".."))
+    while (climb < mine.size() && mine[climb] == GuString(u".."))
         ++climb;
     // A UNC base keeps its server and share: "..\" cannot climb above them.
-    const size_t root = (theirUnc && !other.drive[0]) ? std::min<size_t>(2, theirs.GetSize()) : 0;
-    if (climb > theirs.GetSize() - root)
+    const size_t root = (theirUnc && !other.drive[0]) ? std::min<size_t>(2, theirs.size()) : 0;
+    if (climb > theirs.size() - root)
         return false;
     std::vector<GuString> folders;
-    for (size_t i = 0; i + climb < theirs.GetSize(); ++i)
+    for (size_t i = 0; i + climb < theirs.size(); ++i)
         folders.push_back(theirs[i]);
-    for (size_t i = climb; i < mine.GetSize(); ++i)
+    for (size_t i = climb; i < mine.size(); ++i)
         if (mine[i] != GuString(u"."))
             folders.push_back(mine[i]);
     const bool uncRoot = theirUnc && !other.drive[0];
@@ -435,44 +456,35 @@ GuString GuStringFileName::GetAbbreviatePathName(uint64_t maximum, bool keepFile
 uint64_t GuStringFileName::GetSubDirectories(GuObjectArrayTempl<GuString>& folders, bool& unc) const
 {
     folders.RemoveAll();
-    GuStringFileName text(GetDirectoryName());
-    unc = GuPathIsUNCW(text.m_strPath);
-    text.Normalize();
-    for (const GuString& name : FolderNames(text.m_strPath))
+    for (const GuString& name : SubDirectories(*this, &unc))
         folders.Add(name);
     return folders.GetSize();
 }
 
 void GuStringFileName::SetSubDirectories(const GuObjectArrayTempl<GuString>& folders, bool unc)
 {
-    Parts parts;
-    Split(m_strPath, &parts);
     std::vector<GuString> list;
     for (size_t i = 0; i < folders.GetSize(); ++i)
         list.push_back(folders[i]);
-    // A relative path stays relative: a leading "\" would root it.
-    const bool rooted = parts.drive[0] || IsPathSeparator(parts.folder[0]) || unc;
-    MakePath(parts.drive, JoinFolders(list, rooted, !parts.drive[0] && unc), SkipBackslashes(parts.name),
-             parts.extension);
+    m_strPath = WithSubDirectories(m_strPath, list, unc);
 }
 
 void GuStringFileName::AppendSubDirectory(const GWCHAR* folder)
 {
-    GuObjectArrayTempl<GuString> folders;
     bool unc = false;
-    GetSubDirectories(folders, unc);
-    folders.Add(GuString(folder ? folder : u""));
-    SetSubDirectories(folders, unc);
+    std::vector<GuString> folders = SubDirectories(*this, &unc);
+    folders.emplace_back(folder ? folder : u"");
+    m_strPath = WithSubDirectories(m_strPath, folders, unc);
 }
 
 bool GuStringFileName::PopSubDirectory()
 {
-    GuObjectArrayTempl<GuString> folders;
     bool unc = false;
-    if (GetSubDirectories(folders, unc) == 0)
+    std::vector<GuString> folders = SubDirectories(*this, &unc);
+    if (folders.empty())
         return false;
-    folders.RemoveAt(int(folders.GetSize()) - 1);
-    SetSubDirectories(folders, unc);
+    folders.pop_back();
+    m_strPath = WithSubDirectories(m_strPath, folders, unc);
     return true;
 }
 
