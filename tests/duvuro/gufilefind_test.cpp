@@ -242,6 +242,43 @@ TEST(GuScanDir, Reader)
     GuMemFree(entries);
 }
 
+// Names that share long prefixes, end inside one another, or hold units
+// past 0x7FFF come in code-unit order from the reader and the search alike.
+TEST(GuScanDir, OrderOfNamesThatShareTheirStart)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    std::vector<U> names = {u"prefix-abcdefghij1",
+                            u"prefix-abcdefghij0",
+                            u"prefix-abcdefgh",
+                            u"prefix-abcdefghi",
+                            u"prefix-",
+                            u"prefix-B",
+                            u"prefix-a",
+                            u"prefix-\u00e9",
+                            u"prefix-\u4e2d",
+                            u"prefix-\ufffd",
+                            u"prefix-abcdefgh\u00e9",
+                            u"prefix-abcdefgg"};
+    for (const U& name : names)
+        ASSERT_TRUE(WriteFile(tmp / name, "x"));
+    std::sort(names.begin(), names.end());
+    GuDirEntry** entries = nullptr;
+    const int n = GuScanDir(tmp.Path().c_str(), &entries, nullptr, GuFileFindCompareNames);
+    ASSERT_EQ(n, int(names.size()));
+    std::vector<U> got;
+    for (int i = 0; i < n; ++i) {
+        got.push_back(entries[i]->name);
+        GuMemFree(entries[i]);
+    }
+    GuMemFree(entries);
+    EXPECT_EQ(got, names);
+    std::vector<U> paths;
+    for (const U& name : names)
+        paths.push_back(tmp / name);
+    EXPECT_EQ(Search(tmp / u"*", GuFileFind::Files), paths);
+}
+
 TEST(GuScanDir, CompareNames)
 {
     struct Row {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "duvuro/detail/gutext.h"
 #include "duvuro/gumem.h"
@@ -53,18 +54,82 @@ void FreeEntries(GuDirEntry** entries, size_t count)
     GuMemFree(entries);
 }
 
-// The entries of one folder, sorted by name; empty when it cannot be read.
+// Code-unit order without a call per comparison: the sort runs over keys
+// that hold the eight units after the prefix all names share, next to the
+// entry, so most comparisons touch neither the entries nor a function
+// pointer; equal keys fall back to the names.
+void SortByName(GuDirEntry** list, size_t count)
+{
+    if (count < 2)
+        return;
+    size_t prefix = std::char_traits<GWCHAR>::length(list[0]->name);
+    for (size_t i = 1; i < count && prefix > 0; ++i) {
+        const GWCHAR* a = list[0]->name;
+        const GWCHAR* b = list[i]->name;
+        size_t k = 0;
+        while (k < prefix && a[k] == b[k])
+            ++k;
+        prefix = k;
+    }
+    struct Keyed {
+        uint64_t high, low; // units 0-3 and 4-7 after the prefix, 0 past the end
+        GuDirEntry* entry;
+    };
+    std::vector<Keyed> keyed(count);
+    for (size_t i = 0; i < count; ++i) {
+        const GWCHAR* p = list[i]->name + prefix;
+        uint64_t key[2] = {0, 0};
+        bool ended = false;
+        for (int k = 0; k < 8; ++k) {
+            const uint16_t unit = ended ? 0 : uint16_t(p[k]);
+            ended = ended || unit == 0;
+            key[k / 4] = (key[k / 4] << 16) | unit;
+        }
+        keyed[i] = {key[0], key[1], list[i]};
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        return GuFileFindCompareNames(a.entry, b.entry) < 0;
+    });
+    for (size_t i = 0; i < count; ++i)
+        list[i] = keyed[i].entry;
+}
+
+// The entries of one folder, sorted by name; none when it cannot be read.
+// The searches read the folder as GuScanDir does, in the same order, but
+// keep the names in one block instead of one allocation per entry.
 struct SortedFolder {
+    std::vector<GWCHAR> names;
+    std::vector<GuDirEntry> records;
+    std::vector<GuDirEntry*> order;
     GuDirEntry** entries = nullptr;
     int count = 0;
+
     explicit SortedFolder(const GWCHAR* folder)
     {
-        count = GuScanDir(folder, &entries, nullptr, GuFileFindCompareNames);
-    }
-    ~SortedFolder()
-    {
-        if (count > 0)
-            FreeEntries(entries, size_t(count));
+        os::FolderReader* reader = folder && *folder ? os::FolderReadOpen(folder) : nullptr;
+        if (!reader)
+            return;
+        os::FolderEntry e;
+        std::vector<size_t> offsets;
+        while (os::FolderReadNext(reader, &e)) {
+            offsets.push_back(names.size());
+            names.insert(names.end(), e.name.begin(), e.name.end());
+            names.push_back(0);
+            records.push_back({nullptr, e.isFolder, e.isOther, e.isLink, e.isBroken});
+        }
+        os::FolderReadClose(reader);
+        order.resize(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].name = names.data() + offsets[i];
+            order[i] = &records[i];
+        }
+        SortByName(order.data(), order.size());
+        entries = order.data();
+        count = int(order.size());
     }
     SortedFolder(const SortedFolder&) = delete;
     SortedFolder& operator=(const SortedFolder&) = delete;
@@ -87,12 +152,25 @@ bool KindFits(const GuDirEntry* e, GuFileFind::Option kind)
 // The entry's full path: the folder text and the name joined as they are,
 // since a POSIX name may hold ':' or '\', which splitting would take for a
 // drive or a folder.
+void SetPath(GuString& path, const GuString& folder, const GuDirEntry* e)
+{
+    const size_t head = size_t(folder.GetLength());
+    const size_t name = std::char_traits<GWCHAR>::length(e->name);
+    const size_t length = head + name + (e->isFolder ? 1 : 0);
+    GWCHAR* out = path.GetBufferSetLength(length);
+    if (!out)
+        return;
+    std::memcpy(out, static_cast<const GWCHAR*>(folder), head * sizeof(GWCHAR));
+    std::memcpy(out + head, e->name, name * sizeof(GWCHAR));
+    if (e->isFolder)
+        out[length - 1] = u'\\';
+    path.ReleaseBuffer(length);
+}
+
 GuString EntryPath(const GuString& folder, const GuDirEntry* e)
 {
-    GuString path(folder);
-    path += e->name;
-    if (e->isFolder)
-        path += u'\\';
+    GuString path;
+    SetPath(path, folder, e);
     return path;
 }
 
@@ -156,7 +234,9 @@ extern "C" int GuScanDir(const GWCHAR* folder, GuDirEntry*** entries, GuScanDirF
         list[count++] = entry;
     }
     GuCloseDir(handle);
-    if (compare && count > 1)
+    if (compare == GuFileFindCompareNames)
+        SortByName(list, count);
+    else if (compare && count > 1)
         std::sort(list, list + count,
                   [compare](const GuDirEntry* a, const GuDirEntry* b) { return compare(a, b) < 0; });
     *entries = list;
@@ -202,17 +282,22 @@ bool GuFileFind::FindFirstFileNameEx(const GWCHAR* pattern, GuString& name, Opti
     }
     const GuString filter = text.GetFileName();
     SortedFolder read(folder);
-    std::vector<GuString> found;
+    // The entries taken are marked first, so that the list is sized once.
+    std::vector<const GuDirEntry*> taken;
+    taken.reserve(read.count > 0 ? size_t(read.count) : 0);
     for (int i = 0; i < read.count; ++i) {
         const GuDirEntry* e = read.entries[i];
         // The filter is matched against the name alone: against the full
         // path, '*b*' would take everything below a folder named with a b.
         if (KindFits(e, kind) && GuStringMatchStringiW(filter, e->name))
-            found.push_back(EntryPath(folder, e));
+            taken.push_back(e);
     }
-    MoveInto(found, *this);
-    if (IsEmpty())
+    if (taken.empty() || !SetSize(taken.size())) {
+        RemoveAll();
         return false;
+    }
+    for (size_t i = 0; i < taken.size(); ++i)
+        SetPath(GetAt(i), folder, taken[i]);
     m_nCursor = 0;
     name = GetAt(0);
     return true;

@@ -254,7 +254,15 @@ bool FolderReadNext(FolderReader* reader, FolderEntry* entry)
             return false;
         if (IsDots(e->d_name))
             continue;
-        entry->name = FromSystemText(e->d_name, std::strlen(e->d_name));
+        // Decoded into the entry's own storage, which the next entry reuses.
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(e->d_name);
+        const size_t n = std::strlen(e->d_name);
+        entry->name.clear();
+        size_t i = 0;
+        for (; i < n && bytes[i] < 0x80; ++i)
+            entry->name.push_back(char16_t(bytes[i]));
+        while (i < n)
+            detail::AppendUtf16(&entry->name, detail::DecodeUtf8(bytes, n, &i, detail::BadByte::Escape));
         ReadKind(dirfd(reader->dir), e, entry);
         return true;
     }
