@@ -82,7 +82,7 @@ TEST(OsFolderReader, KindsOfEntries)
         const char16_t* name;
         bool isFolder, isLink, isBroken;
     } rows[] = {
-        {u"file", false, false, false},    {u"folder", true, false, false},   {u"toFile", false, true, false},
+        {u"file", false, false, false},   {u"folder", true, false, false},   {u"toFile", false, true, false},
         {u"toFolder", true, true, false}, {u"toNothing", false, true, true},
     };
     for (size_t i = 0; i < 5; ++i) {
