@@ -166,8 +166,23 @@ TEST_F(Listing, UnreadableFolders)
         EXPECT_EQ(Texts(files).back(), Path(u"Zed\\seen.txt"));
     }
     std::filesystem::permissions(sub, std::filesystem::perms::owner_all, error);
-    if (!unreadable)
-        GTEST_SKIP() << "permissions do not stop this process from reading";
+    // Folders that even root may not read, where the system has them: one
+    // that cannot be opened, one whose reading fails once open.
+    bool systemFolder = false;
+    for (const char16_t* folder : {u"\\proc\\1\\fdinfo", u"\\proc\\1\\map_files"}) {
+        if (!os::FolderExists(folder) || os::FolderList(folder, &probe))
+            continue;
+        systemFolder = true;
+        EXPECT_EQ(Search(U(folder) + u"\\*", GuFileFind::FilesAndFolders), std::vector<U>{});
+        EXPECT_EQ(GuFileFind::GetAllFiles((U(folder) + u"\\*").c_str(), true, files), 0);
+        GuDirEntry** entries = nullptr;
+        const int n = GuScanDir(folder, &entries, nullptr, nullptr);
+        EXPECT_LE(n, 0);
+        if (n == 0)
+            GuMemFree(entries);
+    }
+    if (!unreadable && !systemFolder)
+        GTEST_SKIP() << "no folder here that this process may not read";
 #endif
 }
 
