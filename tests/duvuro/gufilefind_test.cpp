@@ -294,6 +294,40 @@ TEST(GuScanDir, OrderOfNamesThatShareTheirStart)
     EXPECT_EQ(Search(tmp / u"*", GuFileFind::Files), paths);
 }
 
+// A folder large enough to be sorted by radix: numbers of every length,
+// names past ASCII, and names whose first sixteen units are all alike.
+TEST(GuScanDir, OrderOfALargeFolder)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    std::vector<U> names;
+    for (int i = 0; i < 2500; ++i) {
+        const U number = ostest::Widen(std::to_string((i * 7919) % 2500));
+        names.push_back(u"item-" + number);
+        names.push_back(u"item-" + number + u"x\u00e9");
+    }
+    for (int i = 0; i < 100; ++i)
+        names.push_back(u"item-abcdefghijk" + ostest::Widen(std::to_string(i)));
+    names.push_back(u"item-\ufffd");
+    for (const U& name : names)
+        ASSERT_TRUE(WriteFile(tmp / name, ""));
+    std::sort(names.begin(), names.end());
+    GuDirEntry** entries = nullptr;
+    const int n = GuScanDir(tmp.Path().c_str(), &entries, nullptr, GuFileFindCompareNames);
+    ASSERT_EQ(n, int(names.size()));
+    std::vector<U> got;
+    for (int i = 0; i < n; ++i) {
+        got.push_back(entries[i]->name);
+        GuMemFree(entries[i]);
+    }
+    GuMemFree(entries);
+    EXPECT_TRUE(got == names);
+    std::vector<U> paths;
+    for (const U& name : names)
+        paths.push_back(tmp / name);
+    EXPECT_TRUE(Search(tmp / u"*", GuFileFind::Files) == paths);
+}
+
 TEST(GuScanDir, CompareNames)
 {
     struct Row {

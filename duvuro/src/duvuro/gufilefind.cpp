@@ -29,6 +29,9 @@ using duvuro::detail::IsPathSeparator;
 // The entry array starts with this many slots and doubles when full, so a
 // folder of n entries costs log n reallocations.
 constexpr size_t kFirstEntrySlots = 10;
+// From this many entries a folder is sorted by radix rather than by
+// comparisons (below it, clearing the digit counts costs more than it saves).
+constexpr size_t kRadixSortFrom = 4096;
 
 GuDirEntry* NewEntry(const os::FolderEntry& from)
 {
@@ -87,13 +90,49 @@ void SortByName(GuDirEntry** list, size_t count)
         }
         keyed[i] = {key[0], key[1], list[i]};
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    auto byName = [](const Keyed& a, const Keyed& b) {
         if (a.high != b.high)
             return a.high < b.high;
         if (a.low != b.low)
             return a.low < b.low;
         return GuFileFindCompareNames(a.entry, b.entry) < 0;
-    });
+    };
+    if (count < kRadixSortFrom) {
+        std::sort(keyed.begin(), keyed.end(), byName);
+    } else {
+        // A large folder: a stable radix sort on the keys, 16 bits a pass
+        // from the lowest (a pass whose digit is the same for all is passed
+        // over), then the names of each run of equal keys.
+        std::vector<Keyed> other(count);
+        std::vector<uint32_t> slots(size_t(1) << 16);
+        for (int pass = 0; pass < 8; ++pass) {
+            const bool lowWord = pass < 4;
+            const int shift = (pass % 4) * 16;
+            auto digit = [&](const Keyed& k) { return size_t(((lowWord ? k.low : k.high) >> shift) & 0xFFFF); };
+            std::fill(slots.begin(), slots.end(), 0u);
+            for (const Keyed& k : keyed)
+                ++slots[digit(k)];
+            if (slots[digit(keyed[0])] == count)
+                continue;
+            uint32_t sum = 0;
+            for (uint32_t& slot : slots) {
+                const uint32_t n = slot;
+                slot = sum;
+                sum += n;
+            }
+            for (const Keyed& k : keyed)
+                other[slots[digit(k)]++] = k;
+            keyed.swap(other);
+        }
+        for (size_t i = 0; i < count;) {
+            size_t j = i + 1;
+            while (j < count && keyed[j].high == keyed[i].high && keyed[j].low == keyed[i].low)
+                ++j;
+            if (j - i > 1)
+                std::sort(keyed.begin() + ptrdiff_t(i), keyed.begin() + ptrdiff_t(j), byName);
+            i = j;
+        }
+    }
     for (size_t i = 0; i < count; ++i)
         list[i] = keyed[i].entry;
 }
