@@ -36,6 +36,7 @@
 #include "duvuro/guscrambler.h"
 #include "duvuro/gustring.h"
 #include "duvuro/gustrutl.h"
+#include "duvuro/gutextstream.h"
 #include "duvuro/gutime.h"
 #include "duvuro/gutls.h"
 #include "duvuro/gutree.h"
@@ -44,7 +45,9 @@
 #include "duvuro/guvariable.h"
 #include "duvuro/guvariablelist.h"
 #include "duvuro/guvariablemanager.h"
+#include "duvuro/guxmlallocator.h"
 #include "duvuro/guxmldocument.h"
+#include "duvuro/guxmlnode.h"
 
 #include "duvuro/localization/gulocdicogen.h"
 #include "duvuro/localization/gulocmngr.h"
