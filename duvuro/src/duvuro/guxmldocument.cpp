@@ -296,7 +296,10 @@ GuXmlNode* GuXmlDocument::GetSiblingNodeByName(const GWCHAR* name, GuXmlNode* no
     return nullptr;
 }
 
-const GWCHAR* GuXmlDocument::GetPathName() const { return m_strPath.IsEmpty() ? nullptr : m_strPath; }
+const GWCHAR* GuXmlDocument::GetPathName() const
+{
+    return m_strPath.IsEmpty() ? nullptr : static_cast<const GWCHAR*>(m_strPath);
+}
 
 // ---- loading ----------------------------------------------------------------------------------
 
