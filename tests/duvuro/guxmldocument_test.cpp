@@ -59,6 +59,8 @@ const ParseRow kParseRows[] = {
     {"CommentKeptExactly", u"<!-- c --><a><!--in--></a>", "<!-- c --> a(<!--in-->)", nullptr, nullptr, 0, 0},
     {"DocTypeWithSubset", u"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "<!DOCTYPE a [<!ENTITY e \"x\">]> a=\"&e;\"",
      nullptr, nullptr, 0, 0},
+    {"DocTypeKeywordWithoutBlank", u"<!DOCTYPE[x]><!DOCTYPE\ty><!DOCTYPE><a/>",
+     "<!DOCTYPE [x]> <!DOCTYPE y> <!DOCTYPE > a", nullptr, nullptr, 0, 0},
     {"CaseBlindEndTag", u"<a></A>", "a", nullptr, nullptr, 0, 0},
     {"QuotedGreaterThan", u"<a x='>'/>", "a[x=>]", nullptr, nullptr, 0, 0},
     {"ColonEndsAnAttributeName", u"<a xml:lang='en'/>", "a[xml=en]", nullptr, nullptr, 0, 0},

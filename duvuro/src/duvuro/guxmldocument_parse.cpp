@@ -253,8 +253,9 @@ bool GuXmlDocument::Parser::Run()
             }
             if (end == m_length)
                 return Fail(kMalformed, u">", lt);
-            // The character after the keyword (a space) is dropped.
-            const size_t begin = lt + 10;
+            // The blank after the keyword is dropped. Mended: anything else
+            // there is kept; dropped, it was lost ("<!DOCTYPE[...]>").
+            const size_t begin = lt + 9 < end && XmlIsBlank(m_text[lt + 9]) ? lt + 10 : lt + 9;
             if (!Leaf(new GuXmlDocType(Span{m_text + begin, end > begin ? end - begin : 0})))
                 return false;
             pos = end + 1;
