@@ -170,7 +170,7 @@ void XmlFreeNode(void* p, GuPageAllocator* owner)
         owner = GuXmlAllocator::FindOwner(p);
     if (!p || !owner)
         return;
-    if (!s || !Discarded(s, p))
+    if (!s || !s->discarding || !static_cast<const duvuro::detail::XmlDiscardScope*>(s->discarding)->Covers(owner))
         owner->Deallocate(p);
     XmlDocumentPages* pages = dynamic_cast<XmlDocumentPages*>(owner);
     if (pages && --pages->liveNodes == 0 && pages->orphaned) {
@@ -192,7 +192,12 @@ void RetireDocumentPages(XmlDocumentPages* pages)
 }
 
 XmlDiscardScope::XmlDiscardScope(const GuPageAllocator& pages)
-    : m_pState(GuXmlAllocator::GetThreadState(true)), m_pPrevious(nullptr), m_pRanges(nullptr), m_nRanges(0)
+    : m_pState(GuXmlAllocator::GetThreadState(true)),
+      m_pPages(&pages),
+      m_pPrevious(nullptr),
+      m_pRanges(nullptr),
+      m_nRanges(0),
+      m_nLastHit(0)
 {
     if (!m_pState)
         return;
@@ -222,12 +227,30 @@ XmlDiscardScope::~XmlDiscardScope()
 bool XmlDiscardScope::Contains(const void* p) const
 {
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (m_nLastHit < m_nRanges && a >= m_pRanges[m_nLastHit].begin && a < m_pRanges[m_nLastHit].end)
+        return true;
     // The last range that begins at or before a.
     const Range* it =
         std::upper_bound(m_pRanges, m_pRanges + m_nRanges, a, [](uintptr_t v, const Range& r) { return v < r.begin; });
-    if (it != m_pRanges && a < (it - 1)->end)
+    if (it != m_pRanges && a < (it - 1)->end) {
+        m_nLastHit = size_t(it - 1 - m_pRanges);
         return true;
+    }
     return m_pPrevious && static_cast<const XmlDiscardScope*>(m_pPrevious)->Contains(p);
+}
+
+bool XmlDiscardScope::Covers(const GuPageAllocator* alloc) const
+{
+    // A scope without its table skips nothing.
+    if (alloc && alloc == m_pPages && m_pRanges)
+        return true;
+    return m_pPrevious && static_cast<const XmlDiscardScope*>(m_pPrevious)->Covers(alloc);
+}
+
+bool XmlIsDiscarded(const GuPageAllocator* alloc)
+{
+    const GuXmlAllocator::ThreadState* s = State();
+    return s && s->discarding && static_cast<const XmlDiscardScope*>(s->discarding)->Covers(alloc);
 }
 
 } // namespace detail

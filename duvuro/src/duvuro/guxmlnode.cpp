@@ -126,11 +126,23 @@ GuXmlNode::GuXmlNode(int type, TextSpan name)
 
 GuXmlNode::~GuXmlNode()
 {
-    XmlAllocatorScope use(m_pOwner);
     if (m_pItem) {
         ReleaseChildren(m_pItem);
         if (m_pItem->GetNode() == this)
             m_pItem->TakeNode();
+    }
+    if (duvuro::detail::XmlIsDiscarded(m_pOwner)) {
+        // Its document is giving its pages back whole, and everything of the
+        // node lies in them: nothing is released piece by piece. (Its item
+        // is unlinked and empty by now.)
+        m_pItem = nullptr;
+        m_attributes.Abandon();
+        m_strName.Abandon();
+        m_strValue.Abandon();
+        return;
+    }
+    XmlAllocatorScope use(m_pOwner);
+    if (m_pItem) {
         GuXmlTreeItem::Delete(m_pItem);
         m_pItem = nullptr;
     }

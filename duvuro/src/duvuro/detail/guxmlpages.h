@@ -58,18 +58,27 @@ public:
     XmlDiscardScope(const XmlDiscardScope&) = delete;
     XmlDiscardScope& operator=(const XmlDiscardScope&) = delete;
 
-    // Whether p lies in one of the pages (a binary search).
+    // Whether p lies in one of the pages: the page of the last answer, else
+    // a binary search (releases come in runs from one page).
     bool Contains(const void* p) const;
+    // Whether the pages are those of alloc.
+    bool Covers(const GuPageAllocator* alloc) const;
 
 private:
     struct Range {
         uintptr_t begin, end;
     };
     GuXmlAllocator::ThreadState* m_pState;
+    const GuPageAllocator* m_pPages;
     const void* m_pPrevious;
     Range* m_pRanges;
     size_t m_nRanges;
+    mutable size_t m_nLastHit;
 };
+
+// Whether alloc's pages are being given back whole on this thread: what is
+// carved from them need not be released piece by piece.
+bool XmlIsDiscarded(const GuPageAllocator* alloc);
 
 // Selects an allocator for the span of one operation and restores the one
 // that was current before.
