@@ -1,6 +1,8 @@
 // The text output streams.
 #include "duvuro/gutextstream.h"
 
+#include <cstring>
+
 #include "duvuro/gunumber.h"
 #include "duvuro/guobject.h"
 #include "duvuro/guwstr.h"
@@ -115,10 +117,10 @@ bool GuStringStream::WriteString(const char* text, int length)
 
 // ---- GuFileStream ----------------------------------------------------------------------------
 
-GuFileStream::GuFileStream(GuFile* file) : GuTextStream(2, u' ', u"\r\n"), m_pFile(file) {}
+GuFileStream::GuFileStream(GuFile* file) : GuTextStream(2, u' ', u"\r\n"), m_pFile(file), m_nBuffered(0) {}
 
 GuFileStream::GuFileStream(const GWCHAR* path, bool overwrite, GuMemFile::Encoding encoding)
-    : GuTextStream(2, u' ', u"\r\n"), m_pFile(nullptr)
+    : GuTextStream(2, u' ', u"\r\n"), m_pFile(nullptr), m_nBuffered(0)
 {
     GuMemFile* file = static_cast<GuMemFile*>(GuDynObject::DynamicCreateObject(&GuMemFile::GuClassGuMemFile));
     if (!file || file->CreateEncoded(path, encoding, overwrite) != 0) {
@@ -137,6 +139,21 @@ GuFileStream::~GuFileStream()
         Close();
 }
 
+bool GuFileStream::Put(const GWCHAR* text, uint64_t n)
+{
+    if (m_pFile->WriteItems(reinterpret_cast<const char*>(text), n, 2) == n)
+        return true;
+    m_bError = 1;
+    return false;
+}
+
+bool GuFileStream::Flush()
+{
+    const int n = m_nBuffered;
+    m_nBuffered = 0;
+    return n == 0 || Put(m_buffer, uint64_t(n));
+}
+
 bool GuFileStream::WriteString(const GWCHAR* text, int length)
 {
     if (!m_pFile)
@@ -146,10 +163,15 @@ bool GuFileStream::WriteString(const GWCHAR* text, int length)
     const uint64_t n = length < 0 ? GuWcsLen(text) : uint64_t(length);
     if (n == 0)
         return true;
-    if (m_pFile->WriteItems(reinterpret_cast<const char*>(text), n, 2) == n)
-        return true;
-    m_bError = 1;
-    return false;
+    if (m_strPath.IsEmpty())
+        return Put(text, n);
+    if (n > uint64_t(kBufferUnits - m_nBuffered) && !Flush())
+        return false;
+    if (n >= uint64_t(kBufferUnits))
+        return Put(text, n);
+    std::memcpy(m_buffer + m_nBuffered, text, size_t(n) * sizeof(GWCHAR));
+    m_nBuffered += int(n);
+    return true;
 }
 
 bool GuFileStream::WriteString(const char* text, int length)
@@ -166,6 +188,8 @@ bool GuFileStream::WriteString(const char* text, int length)
         n = uint64_t(length);
     if (n == 0)
         return true;
+    if (!Flush())
+        return false;
     if (m_pFile->WriteItems(text, n, 1) == n)
         return true;
     m_bError = 1;
@@ -176,6 +200,7 @@ bool GuFileStream::Close()
 {
     if (!m_pFile)
         return true;
+    Flush();
     GuFile* file = m_pFile;
     m_pFile = nullptr;
     bool ok = true;

@@ -101,7 +101,11 @@ public:
 
     // Wide text goes to the file as 2-byte items, narrow text as bytes.
     // False without a file, and (mended) when the file took less than the
-    // whole text, which also sets the error flag.
+    // whole text, which also sets the error flag. A file the stream owns
+    // gets wide text in runs of a few thousand units (a document is written
+    // in many small pieces); a shortfall then shows at a later write or at
+    // Close. A lent file gets every piece at once, in case its owner writes
+    // to it in between.
     bool WriteString(const GWCHAR* text, int length = -1) override;
     bool WriteString(const char* text, int length = -1) override;
 
@@ -115,8 +119,17 @@ public:
     GuFile* GetFile() const { return m_pFile; }
 
 private:
+    static constexpr int kBufferUnits = 4096;
+
+    // Hands the buffered units to the file; false (error flag set) when it
+    // took fewer.
+    bool Flush();
+    bool Put(const GWCHAR* text, uint64_t n);
+
     GuFile* m_pFile;
     GuString m_strPath; // empty for a lent file
+    int m_nBuffered;    // units in m_buffer, owned files only
+    GWCHAR m_buffer[kBufferUnits];
 };
 
 #endif

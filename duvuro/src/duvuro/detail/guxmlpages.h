@@ -24,7 +24,7 @@ namespace detail {
 
 // 65,536-byte pages, without lock and without recycling, registered with
 // the thread that made them.
-class XmlDocumentPages : public GuPageAllocator {
+class XmlDocumentPages final : public GuPageAllocator {
 public:
     XmlDocumentPages();
     ~XmlDocumentPages() override;
