@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "duvuro/detail/guxmlpages.h"
 #include "duvuro/gumem.h"
@@ -145,6 +146,18 @@ XmlDocumentPages::XmlDocumentPages() : GuPageAllocator(65536, false, false), liv
 
 XmlDocumentPages::~XmlDocumentPages() = default;
 
+namespace {
+
+// The pages of a document, or null for another allocator. Asked at every
+// node made and freed: the exact type is compared (the class is final),
+// which costs no walk over the class hierarchy.
+XmlDocumentPages* AsDocumentPages(GuPageAllocator* alloc)
+{
+    return alloc && typeid(*alloc) == typeid(XmlDocumentPages) ? static_cast<XmlDocumentPages*>(alloc) : nullptr;
+}
+
+} // namespace
+
 GuPageAllocator* XmlServingAllocator()
 {
     GuXmlAllocator::ThreadState* s = GuXmlAllocator::GetThreadState(true);
@@ -157,7 +170,7 @@ void* XmlAllocateNode(size_t n, GuPageAllocator** owner)
     void* p = alloc ? alloc->Allocate(n) : nullptr;
     if (!p)
         return nullptr;
-    if (XmlDocumentPages* pages = dynamic_cast<XmlDocumentPages*>(alloc))
+    if (XmlDocumentPages* pages = AsDocumentPages(alloc))
         ++pages->liveNodes;
     *owner = alloc;
     return p;
@@ -172,7 +185,7 @@ void XmlFreeNode(void* p, GuPageAllocator* owner)
         return;
     if (!s || !s->discarding || !static_cast<const duvuro::detail::XmlDiscardScope*>(s->discarding)->Covers(owner))
         owner->Deallocate(p);
-    XmlDocumentPages* pages = dynamic_cast<XmlDocumentPages*>(owner);
+    XmlDocumentPages* pages = AsDocumentPages(owner);
     if (pages && --pages->liveNodes == 0 && pages->orphaned) {
         GuXmlAllocator::UnregisterPageAllocator(pages);
         delete pages;

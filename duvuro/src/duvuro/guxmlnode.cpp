@@ -49,42 +49,66 @@ bool WriteEscaped(GuTextStream& stream, const GWCHAR* text, size_t n, duvuro::de
 // ---- releasing children without recursion -------------------------------------------------
 // Destroying a node destroys its children, whose destructors destroy theirs:
 // done by recursion, a deep document would overflow the stack. Instead the
-// outermost release on a thread owns a queue; a node being destroyed hands
-// its children to that queue (with their link references) and the outermost
-// call releases them one by one, so the stack stays flat at any depth.
+// subtree is walked leaves first over the tree links: a node that only the
+// tree holds is released once its children are gone (its destructor finds
+// none), so the walk needs no memory and meets the nodes in the order they
+// were made. A node that a caller holds as well is unlinked with its
+// subtree and handed to a queue that the outermost release on the thread
+// owns, which releases them one by one: the node survives, detached, with
+// its children, and the stack stays flat at any depth.
 
 thread_local GuArrayTempl<GuXmlNode*>* t_releaseQueue = nullptr;
 
-// Takes every child off item; false when the queue could not take one
-// (that child is then released at once).
-void QueueChildren(GuXmlTreeItem* item, GuArrayTempl<GuXmlNode*>& queue)
-{
-    while (GuXmlTreeItem* child = item->GetFirstChild()) {
-        GuXmlNode* node = child->GetNode();
-        if (!node) {
-            // An item whose node has gone (a node released once too often
-            // while linked): only the item is left to free.
-            child->DetachKeepingReference();
-            GuXmlTreeItem::Delete(child);
-            continue;
-        }
-        child->DetachKeepingReference();
-        if (queue.Add(node) < 0)
-            node->Release();
+} // namespace
+
+struct GuXmlNodeReleaser {
+    // Whether the release of its link destroys node (see Release).
+    static bool GoesWithItsLink(const GuXmlNode* node)
+    {
+        return node->m_bSelfReference && node->GetReferenceCounter() == 2 && node->m_pItem &&
+               node->m_pItem->GetNode() == node;
     }
-}
+
+    // Takes every node below top off the tree.
+    static void Walk(GuXmlTreeItem* top, GuArrayTempl<GuXmlNode*>& queue)
+    {
+        GuXmlTreeItem* item = top->GetFirstChild();
+        while (item) {
+            GuXmlNode* node = item->GetNode();
+            const bool goes = node && GoesWithItsLink(node);
+            if (goes && item->HasChildren()) {
+                item = item->GetFirstChild();
+                continue;
+            }
+            GuXmlTreeItem* parent = item->GetParent();
+            item->DetachKeepingReference();
+            if (!node) {
+                // An item whose node has gone (a node released once too
+                // often while linked): only the item is left to free.
+                GuXmlTreeItem::Delete(item);
+            } else if (goes || queue.Add(node) < 0) {
+                node->Release();
+            }
+            item = parent->GetFirstChild();
+            if (!item && parent != top)
+                item = parent;
+        }
+    }
+};
+
+namespace {
 
 void ReleaseChildren(GuXmlTreeItem* item)
 {
     if (!item || !item->HasChildren())
         return;
     if (t_releaseQueue) {
-        QueueChildren(item, *t_releaseQueue);
+        GuXmlNodeReleaser::Walk(item, *t_releaseQueue);
         return;
     }
     GuArrayTempl<GuXmlNode*> queue(nullptr, 0, 0);
     t_releaseQueue = &queue;
-    QueueChildren(item, queue);
+    GuXmlNodeReleaser::Walk(item, queue);
     while (!queue.IsEmpty()) {
         GuXmlNode* node = queue[queue.GetCount() - 1];
         queue.SetCount(queue.GetCount() - 1);

@@ -194,6 +194,7 @@ protected:
 
 private:
     friend class GuXmlDocument;
+    friend struct GuXmlNodeReleaser;
 
     // The two halves of an element's output (see Dump).
     void WriteStartTag(GuTextStream& stream) const;
