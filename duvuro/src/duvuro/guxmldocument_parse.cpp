@@ -143,12 +143,7 @@ private:
         return i;
     }
     // The first index of c in [i, end), or end.
-    size_t Find(GWCHAR c, size_t i, size_t end) const
-    {
-        while (i < end && m_text[i] != c)
-            ++i;
-        return i;
-    }
+    size_t Find(GWCHAR c, size_t i, size_t end) const { return duvuro::detail::XmlFind(m_text, i, end, c); }
     // The index of the first "needle" (2 or 3 units) from i, or npos.
     size_t FindMark(const GWCHAR* needle, size_t n, size_t i) const;
     bool StartsWith(size_t i, const GWCHAR* mark, size_t n) const

@@ -1,6 +1,8 @@
 // Decoding of the XML escapes, and the first character a text must escape.
 #include "duvuro/detail/guxmltext.h"
 
+#include <cstring>
+
 #include "duvuro/detail/gutext.h"
 
 namespace duvuro {
@@ -74,9 +76,7 @@ size_t XmlFirstEscape(const GWCHAR* text, size_t n, XmlEscape form)
 
 bool XmlDecode(const GWCHAR* text, size_t n, GuString& out)
 {
-    size_t i = 0;
-    while (i < n && text[i] != u'&')
-        ++i;
+    size_t i = XmlFind(text, 0, n, u'&');
     if (i == n)
         return false;
     // A decoded text is never longer than its source.
@@ -84,12 +84,12 @@ bool XmlDecode(const GWCHAR* text, size_t n, GuString& out)
     if (!t)
         return false;
     GWCHAR* const start = t;
-    for (size_t k = 0; k < i; ++k)
-        *t++ = text[k];
+    std::memcpy(t, text, i * sizeof(GWCHAR));
+    t += i;
     while (i < n) {
+        // text[i] is '&'.
         char32_t c;
-        size_t len;
-        if (text[i] == u'&' && (len = Reference(text, i, n, &c)) != 0) {
+        if (const size_t len = Reference(text, i, n, &c)) {
             if (c > 0xFFFF)
                 t = PutSurrogatePair(t, c);
             else
@@ -98,6 +98,10 @@ bool XmlDecode(const GWCHAR* text, size_t n, GuString& out)
         } else {
             *t++ = text[i++];
         }
+        const size_t next = XmlFind(text, i, n, u'&');
+        std::memcpy(t, text + i, (next - i) * sizeof(GWCHAR));
+        t += next - i;
+        i = next;
     }
     *t = 0;
     out.ReleaseBuffer(size_t(t - start));

@@ -11,6 +11,8 @@
 #define DUVURO_DETAIL_GUXMLTEXT_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "duvuro/gustring.h"
 #include "duvuro/gutypes.h"
@@ -27,6 +29,26 @@ constexpr bool XmlIsNameChar(GWCHAR c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' ||
            c == u'.' || c == u'&' || c == u';';
+}
+
+// The index of the first c in text[i, n), or n. Four units at a time: the
+// parser looks for '<' and '&' over every character of a document.
+inline size_t XmlFind(const GWCHAR* text, size_t i, size_t n, GWCHAR c)
+{
+    constexpr uint64_t kOnes = 0x0001000100010001ull;
+    constexpr uint64_t kHighs = 0x8000800080008000ull;
+    const uint64_t pattern = kOnes * c;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        word ^= pattern;
+        // A unit of word is zero where text has c.
+        if ((word - kOnes) & ~word & kHighs)
+            break;
+    }
+    while (i < n && text[i] != c)
+        ++i;
+    return i;
 }
 
 // What a text is written into, and so which characters it escapes.
