@@ -80,6 +80,12 @@ std::u16string Flat(const GuXmlDocument* doc, bool* writable)
 void RoundTrip(const GuXmlDocument* doc, const std::u16string& flat, bool noIndent)
 {
     const GuString written = doc->ToString(noIndent);
+    // A text of blanks alone gives a document without nodes, which writes
+    // nothing; and no text parses to no document.
+    if (written.IsEmpty()) {
+        Check(flat.empty());
+        return;
+    }
     GuXmlError error;
     GuXmlDocument* back = GuXmlDocument::ParseXML(written, size_t(written.GetLength()), &error, nullptr);
     Check(back != nullptr);

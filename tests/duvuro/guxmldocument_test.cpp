@@ -160,6 +160,17 @@ TEST(GuXmlParser, ErrorReportText)
     // A length stops the text where it says.
     Doc cut(GuXmlDocument::ParseXML(u"<a/><b/>", 4, &error, nullptr));
     EXPECT_EQ(Describe(cut.get()), "a");
+
+    // A zero unit ends the text, whatever the length says.
+    const std::u16string whole(u"<a/>\0<b/>", 9);
+    Doc first(GuXmlDocument::ParseXML(whole.c_str(), whole.size(), &error, nullptr));
+    EXPECT_EQ(Describe(first.get()), "a");
+    const std::u16string inInstruction(u"<?x \0y?><a/>", 13);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GuXmlDocument::ParseXML(inInstruction.c_str(), inInstruction.size(), &error, nullptr), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(U8(error.GetReason()), "Malformed");
+    EXPECT_EQ(error.GetColumnPos(), 0u);
 }
 
 TEST(GuXmlParser, EmptyTexts)

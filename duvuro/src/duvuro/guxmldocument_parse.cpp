@@ -416,6 +416,9 @@ GuXmlDocument* GuXmlDocument::ParseXML(const GWCHAR* text, size_t length, GuXmlE
         return nullptr;
     if (length == 0)
         length = GuWcsLen(text);
+    // The text ends at its first zero unit: every name, value and report of
+    // the model is a zero-terminated text, which one inside would cut.
+    length = duvuro::detail::XmlFind(text, 0, length, 0);
     GuXmlDocument* doc = CreateDocument(nullptr, XmlEncodingNone);
     if (!doc) {
         GuSetError(GU_ERR_OUT_OF_MEMORY);
