@@ -2,8 +2,10 @@
 // sanitizer or recurse without bound, and a text it takes must come back
 // through the writer: written at widths 0 and 2 and read again, it gives the
 // same tree, node by node. (The one form the writer cannot give back is an
-// attribute name that begins with a quote, which the parser takes as it
-// stands; such trees are parsed but not compared.) The first input byte
+// attribute name that begins with a quote or '>', which the parser takes as
+// it stands and the end of a tag is then looked for differently, and an
+// instruction whose target is '>' and so ends where it begins; such trees
+// are parsed but not compared.) The first input byte
 // chooses how the rest becomes UTF-16: a unit per byte (so the dictionary's
 // tags go in as they are), or pairs of bytes as little-endian units (every
 // unit, lone surrogates and zeros included).
@@ -59,9 +61,11 @@ std::u16string Flat(const GuXmlDocument* doc, bool* writable)
         out += u'\x3' + std::u16string(1, char16_t(depth)) + Own(n);
         for (const GuXmlAttributeList::Node* a = n->GetAttributes().GetHead(); a; a = a->next) {
             const GWCHAR first = static_cast<const GWCHAR*>(a->data->name)[0];
-            if (first == u'"' || first == u'\'')
+            if (first == u'"' || first == u'\'' || first == u'>')
                 *writable = false;
         }
+        if (n->GetType() == GU_XMLNODE_PROCESSING_INSTRUCTION && n->GetNodeName()[0] == u'>')
+            *writable = false;
         if (const GuXmlNode* c = n->GetFirstNode()) {
             n = c;
             ++depth;
