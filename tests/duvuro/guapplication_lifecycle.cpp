@@ -18,6 +18,7 @@
 #include "duvuro/gupagealloc.h"
 #include "duvuro/gustring.h"
 #include "duvuro/guvariable.h"
+#include "duvuro/guxmldocument.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
 #include "duvuro/detail/gutrace.h"
@@ -193,6 +194,41 @@ TEST_F(Lifecycle, ConfigFileUsed)
     EXPECT_TRUE(duvuro::os::EnvSet(u"DRIVER_CFG_DIR", u"C:\\cfg"));
     const GWCHAR* argv[] = {u"prog", u"-configfile", u"  ${DRIVER_CFG_DIR}\\app.xml \t", u"-configfile", u"other"};
     ConfigFile(argv, 5, u"C:\\cfg\\app.xml");
+}
+
+// A configuration file that loads: its variables are taken after the
+// built-in ones, its document stays loaded, shared, and its path is kept.
+TEST_F(Lifecycle, ConfigFileLoaded)
+{
+    ostest::TempFolder dir;
+    const std::u16string path = dir / u"app.xml";
+    ASSERT_TRUE(ostest::WriteFile(path, "<?xml version='1.0' encoding='UTF-8'?>\n"
+                                        "<Configuration>\n"
+                                        "  <Section Name='duvuro'>\n"
+                                        "    <Section Name='variables'>\n"
+                                        "      <Variable Name='DRIVER_FROM_FILE' Value='C:\\data\\new'/>\n"
+                                        "      <Variable Name='GU_LISTSEP' Value=','/>\n"
+                                        "    </Section>\n"
+                                        "  </Section>\n"
+                                        "</Configuration>\n"));
+    const std::u16string spelled = dir.Path() + u"\\.\\app.xml";
+    const GWCHAR* argv[] = {u"prog", u"-configfile", spelled.c_str()};
+    TestApp app(3, Wide(argv), 1);
+    app.duringRun = [&] {
+        EXPECT_EQ(Text(GuVariableGetValueSimple(u"DRIVER_FROM_FILE")), u"C:\\data\\new");
+        EXPECT_EQ(Text(GuVariableGetValueSimple(u"GU_LISTSEP")), u",");
+        // The path as the document reports it: made canonical.
+        EXPECT_EQ(Text(app.GetConfigurationPathName()), path);
+        // Shared: a later load of the file is the same document.
+        GuXmlDocument* again = GuXmlDocument::LoadFile(path.c_str(), nullptr);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->IsShared());
+        EXPECT_EQ(Text(again->GetPathName()), path);
+        GuXmlDocument::ShareDocument(again, false);
+        EXPECT_TRUE(GuLogger::GetInstance() && GuLogger::GetInstance()->Count() == 0);
+    };
+    EXPECT_EQ(app.Execute(nullptr), 0);
+    EXPECT_EQ(app.runCalls, 1);
 }
 
 TEST_F(Lifecycle, ApplicationStatus)

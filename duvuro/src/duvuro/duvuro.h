@@ -41,6 +41,7 @@
 #include "duvuro/gusharedmemory.h"
 #include "duvuro/gustring.h"
 #include "duvuro/gustrutl.h"
+#include "duvuro/gutextstream.h"
 #include "duvuro/guthread.h"
 #include "duvuro/gutime.h"
 #include "duvuro/gutls.h"
@@ -50,7 +51,9 @@
 #include "duvuro/guvariable.h"
 #include "duvuro/guvariablelist.h"
 #include "duvuro/guvariablemanager.h"
+#include "duvuro/guxmlallocator.h"
 #include "duvuro/guxmldocument.h"
+#include "duvuro/guxmlnode.h"
 
 #include "duvuro/localization/gulocdicogen.h"
 #include "duvuro/localization/gulocmngr.h"
