@@ -1,0 +1,550 @@
+// GuXMLTree: the XML text writer and its tolerant reader, files, and the
+// one-line-per-node text form.
+#include <cstring>
+#include <new>
+
+#include "duvuro/guarray.h"
+#include "duvuro/guasciifile.h"
+#include "duvuro/guerrobj.h"
+#include "duvuro/gumemfile.h"
+#include "duvuro/guxmltree.h"
+
+namespace {
+
+const GWCHAR kDeclaration[] = u"<?xml version=\"1.0\"?>\n";
+
+struct Entity {
+    GWCHAR ch;
+    const GWCHAR* text;
+    int length;
+};
+// What EncodeString writes for each character it escapes and DecodeString
+// reads back; "\n" and "\t" are the forms of line feed and tab.
+const Entity kEntities[] = {
+    {u'&', u"&amp;", 5}, {u'"', u"&quot;", 6}, {u'<', u"&lt;", 4}, {u'>', u"&gt;", 4}, {u'\\', u"&#92;", 5},
+};
+
+bool Blank(GWCHAR c) { return c == u' ' || c == u'\t'; }
+
+// The n units at p; GuString's own constructor reads a length of 0 as "up
+// to the terminator".
+GuString Units(const GWCHAR* p, ptrdiff_t n) { return n > 0 ? GuString(p, int(n)) : GuString(); }
+GuString Sub(const GuString& s, int i, int n) { return n > 0 ? s.Mid(i, size_t(n)) : GuString(); }
+
+void AppendUnits(GuString& out, const GWCHAR* p, size_t n)
+{
+    if (n)
+        out.Append(p, n);
+}
+
+void AppendRepeated(GuString& out, GWCHAR ch, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out += ch;
+}
+
+// The words of a tag: runs between blanks, a double-quoted stretch kept
+// whole with its quotes.
+void TagWords(const GWCHAR* p, const GWCHAR* end, GuObjectArrayTempl<GuString>& words)
+{
+    while (p < end) {
+        while (p < end && Blank(*p))
+            ++p;
+        if (p == end)
+            break;
+        const GWCHAR* start = p;
+        bool quoted = false;
+        for (; p < end && (quoted || !Blank(*p)); ++p)
+            if (*p == u'"')
+                quoted = !quoted;
+        words.Add(Units(start, p - start));
+    }
+}
+
+// The parts of an attribute word between equals signs outside quotes,
+// empty parts dropped; their number (counting stops at three).
+int AttributeParts(const GuString& word, GuString& name, GuString& value)
+{
+    const GWCHAR* p = word;
+    const GWCHAR* const end = p + word.GetLength();
+    int parts = 0;
+    bool quoted = false;
+    const GWCHAR* start = p;
+    for (const GWCHAR* q = p;; ++q) {
+        if (q < end && *q == u'"')
+            quoted = !quoted;
+        if (q == end || (*q == u'=' && !quoted)) {
+            if (q > start) {
+                if (parts == 0)
+                    name = Units(start, q - start);
+                else if (parts == 1)
+                    value = Units(start, q - start);
+                ++parts;
+            }
+            if (q == end)
+                break;
+            start = q + 1;
+        }
+    }
+    return parts;
+}
+
+// Trims blanks (the "C" white space) at both ends of [p, end).
+void TrimRange(const GWCHAR*& p, const GWCHAR*& end)
+{
+    auto white = [](GWCHAR c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    while (p < end && white(*p))
+        ++p;
+    while (end > p && white(end[-1]))
+        --end;
+}
+
+const GWCHAR* FindUnit(const GWCHAR* p, const GWCHAR* end, GWCHAR ch)
+{
+    for (; p < end; ++p)
+        if (*p == ch)
+            return p;
+    return nullptr;
+}
+
+bool StartsWith(const GWCHAR* p, const GWCHAR* end, const GWCHAR* text)
+{
+    for (; *text; ++p, ++text)
+        if (p >= end || *p != *text)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- text escapes ----------------------------------------------------------------------------------------
+
+GuString GuXMLTree::EncodeString(const GuString& text)
+{
+    const GWCHAR* p = text;
+    const int n = text.GetLength();
+    GuString out;
+    int run = 0; // units copied as they stand, waiting to be appended
+    for (int i = 0; i < n; ++i) {
+        const GWCHAR c = p[i];
+        const GWCHAR* escape = nullptr;
+        int length = 0;
+        if (c == u'\r') {
+            escape = u"";
+        } else if (c == u'\n') {
+            escape = u"\\n", length = 2;
+        } else if (c == u'\t') {
+            escape = u"\\t", length = 2;
+        } else {
+            for (const Entity& e : kEntities)
+                if (e.ch == c) {
+                    escape = e.text, length = e.length;
+                    break;
+                }
+        }
+        if (!escape) {
+            ++run;
+            continue;
+        }
+        AppendUnits(out, p + i - run, size_t(run));
+        run = 0;
+        AppendUnits(out, escape, size_t(length));
+    }
+    if (run == n)
+        return text;
+    AppendUnits(out, p + n - run, size_t(run));
+    return out;
+}
+
+GuString GuXMLTree::DecodeString(const GuString& text)
+{
+    const GWCHAR* p = text;
+    const int n = text.GetLength();
+    if (FindUnit(p, p + n, u'\\') == nullptr && FindUnit(p, p + n, u'&') == nullptr)
+        return text;
+    GuString out;
+    int i = 0;
+    while (i < n) {
+        const GWCHAR c = p[i];
+        if (c == u'\\' && i + 1 < n && (p[i + 1] == u'n' || p[i + 1] == u't')) {
+            out += p[i + 1] == u'n' ? u'\n' : u'\t';
+            i += 2;
+            continue;
+        }
+        if (c == u'&') {
+            bool known = false;
+            for (const Entity& e : kEntities)
+                if (i + e.length <= n && std::memcmp(p + i, e.text, size_t(e.length) * sizeof(GWCHAR)) == 0) {
+                    out += e.ch;
+                    i += e.length;
+                    known = true;
+                    break;
+                }
+            if (known)
+                continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// ---- writer ---------------------------------------------------------------------------------------------------
+
+void GuXMLTree::DumpAsXML(GuString& out, bool noHeader, bool tabs)
+{
+    out.Empty();
+    if (!noHeader)
+        out += kDeclaration;
+    WriteNode(out, -1, tabs);
+}
+
+void GuXMLTree::DumpNodeAsXML(GuString& out, int depth, bool tabs)
+{
+    out.Empty();
+    WriteNode(out, depth, tabs);
+}
+
+// Appends this node's text to out, children in place: no subtree's text is
+// built apart and copied into its parent's, so writing is linear in the
+// size of the tree.
+void GuXMLTree::WriteNode(GuString& out, int d, bool tabs) const
+{
+    if (m_nType == TypeComment) {
+        AppendRepeated(out, tabs ? u'\t' : u' ', tabs ? d + 1 : 2 * d);
+        out += u"<!-- ";
+        out += m_strName;
+        out += u" -->\n";
+        return;
+    }
+    if (m_nType == TypeDocType) {
+        AppendRepeated(out, tabs ? u'\t' : u' ', tabs ? d + 1 : 2 * d);
+        out += u"<!DOCTYPE ";
+        out += m_strName;
+        out += u">\n";
+        return;
+    }
+    if (m_strName.IsEmpty()) {
+        for (const GuXMLTree* child : m_children)
+            child->WriteNode(out, d + 1, tabs);
+        return;
+    }
+    const size_t attributeCount = m_attributes.GetCount();
+    // Attribute text: one line each (name aligned) in tab mode with three or
+    // more, else on the tag's line.
+    GuString attributes;
+    if (tabs && attributeCount > 2) {
+        GuString lineStart(u'\n');
+        AppendRepeated(lineStart, u'\t', d + 2);
+        int width = 0;
+        for (const GuXMLAttribute* a : m_attributes)
+            width = a->m_strName.GetLength() > width ? a->m_strName.GetLength() : width;
+        ++width;
+        for (const GuXMLAttribute* a : m_attributes) {
+            attributes += lineStart;
+            attributes += a->m_strName;
+            AppendRepeated(attributes, u' ', width - a->m_strName.GetLength());
+            attributes += u"= \"";
+            attributes += EncodeString(a->m_strValue);
+            attributes += u'"';
+        }
+        attributes += lineStart;
+    } else {
+        for (const GuXMLAttribute* a : m_attributes) {
+            attributes += u' ';
+            attributes += a->m_strName;
+            attributes += u"=\"";
+            attributes += EncodeString(a->m_strValue);
+            attributes += u'"';
+        }
+    }
+    const int indent = tabs ? d + 1 : 2 * d;
+    const GWCHAR indentUnit = tabs ? u'\t' : u' ';
+    const int start = out.GetLength();
+    AppendRepeated(out, indentUnit, indent);
+    out += u'<';
+    out += m_strName;
+    out += attributes;
+    out += u">\n";
+    const int childrenStart = out.GetLength();
+    for (const GuXMLTree* child : m_children)
+        child->WriteNode(out, d + 1, tabs);
+    if (out.GetLength() == childrenStart) {
+        // No child wrote anything: the start tag is written again in the
+        // form for an element without children.
+        out.Delete(start, size_t(childrenStart - start));
+        AppendRepeated(out, indentUnit, indent);
+        out += u'<';
+        out += m_strName;
+        out += attributes;
+        if (tabs && m_strValue.IsEmpty()) {
+            out += attributeCount > 2 ? u"/>\n" : u" />\n";
+            return;
+        }
+        out += u'>';
+        out += EncodeString(m_strValue);
+    } else {
+        if (!m_strValue.IsEmpty()) {
+            AppendRepeated(out, u' ', 2 * d + 4);
+            out += EncodeString(m_strValue);
+            out += u'\n';
+        }
+        AppendRepeated(out, indentUnit, indent);
+    }
+    out += u"</";
+    out += m_strName;
+    out += u">\n";
+}
+
+// ---- files ----------------------------------------------------------------------------------------------------
+
+GuErrObj* GuXMLTree::SaveToFile(const GWCHAR* path, bool tabs)
+{
+    if (!path || !*path)
+        return GuSetError(GU_ERR_INVALID_ARGUMENT, u"%s", path ? path : u"");
+    GuString text;
+    DumpAsXML(text, false, tabs);
+    const GuString target(path);
+    GuAsciiFile file(target);
+    // An existing file stays whole until the new one is complete.
+    if (!file.SecurePreWrite(true))
+        return GuSetError(GU_ERR_OPEN_FAILED, u"%s", path);
+    const bool written = file.WriteLine(static_cast<const GWCHAR*>(text)) >= 0;
+    if (!file.SecurePostWrite(target, written))
+        return GuErrObj::GetLastErrorObject();
+    return nullptr;
+}
+
+GuErrObj* GuXMLTree::LoadFromFile(const GWCHAR* path, const GWCHAR* rootPath)
+{
+    GuString expanded(path ? path : u"");
+    expanded.ReplaceEnvironmentVariables(false);
+    GuMemFile file(expanded, false, GuMemFile::EncodingNone, true, 1024);
+    // Line ends are dropped before parsing anyway: the lines are joined.
+    GuString content;
+    GuString line;
+    while (file.ReadLine(line))
+        content += line;
+    if (content.IsEmpty())
+        return GuSetError(GU_ERR_OPEN_FAILED, u"%s", static_cast<const GWCHAR*>(expanded));
+    content.Remove(u'\r');
+    ParseFlat(content, rootPath);
+    return nullptr;
+}
+
+// ---- reader ---------------------------------------------------------------------------------------------------
+
+void GuXMLTree::ParseXML(const GuString& text, const GWCHAR* rootPath)
+{
+    GuString flat(text);
+    flat.Remove(u'\r');
+    flat.Remove(u'\n');
+    ParseFlat(flat, rootPath);
+}
+
+void GuXMLTree::ParseFlat(const GuString& source, const GWCHAR* rootPath)
+{
+    const GWCHAR* p = source;
+    const GWCHAR* end = p + source.GetLength();
+    {
+        const int decl = source.Find(u"<?xml");
+        const int declEnd = decl < 0 ? -1 : source.Find(u"?>");
+        if (decl >= 0 && declEnd >= 0)
+            p += declEnd + 2;
+    }
+    GuXMLTree root(u"root", nullptr);
+    GuLifoStackTempl<GuXMLTree*> open;
+    const GWCHAR* textStart = p;
+    GuObjectArrayTempl<GuString> words;
+    for (;;) {
+        // A "<" in text is no tag's start, whatever quotes the text holds
+        // (a lone quote in text would otherwise hide the tags after it);
+        // inside a tag, quotes protect a ">" in a value.
+        const GWCHAR* lt = FindUnit(p, end, u'<');
+        if (!lt)
+            break;
+        const GWCHAR* gt = nullptr;
+        bool quoted = false;
+        for (const GWCHAR* q = lt + 1; q < end; ++q) {
+            if (*q == u'"')
+                quoted = !quoted;
+            else if (*q == u'>' && !quoted) {
+                gt = q;
+                break;
+            }
+        }
+        if (!gt)
+            break;
+        GuXMLTree* parent = open.IsEmpty() ? &root : open.Peek();
+        if (StartsWith(lt, end, u"<!-- ") && gt - lt >= 8 && StartsWith(gt - 3, end, u" -->")) {
+            // "<!-- " and " -->" around the text, the last four units of
+            // the tag being " --" and its ">".
+            parent->AddChildComment(Units(lt + 5, gt - 3 - (lt + 5)), false);
+        } else if (StartsWith(lt, end, u"<!DOCTYPE ")) {
+            // The ">" that ends it stands outside any "[...]" stretch.
+            const GWCHAR* close = nullptr;
+            int nesting = 0;
+            for (const GWCHAR* q = lt + 10; q < end; ++q) {
+                if (*q == u'[')
+                    ++nesting;
+                else if (*q == u']' && nesting > 0)
+                    --nesting;
+                else if (*q == u'>' && nesting == 0) {
+                    close = q;
+                    break;
+                }
+            }
+            if (close) {
+                parent->AddDocType(Units(lt + 10, close - (lt + 10)), false);
+                gt = close;
+            }
+        } else {
+            words.RemoveAll();
+            TagWords(lt + 1, gt, words);
+            if (words.GetSize() == 0)
+                break;
+            const GuString& first = words[0];
+            if (first.GetAt(0) == u'/') {
+                GuXMLTree* closing = open.Peek();
+                const GWCHAR* vs = textStart;
+                const GWCHAR* ve = lt;
+                TrimRange(vs, ve);
+                if (closing && ve > vs)
+                    closing->m_strValue = DecodeString(Units(vs, ve - vs));
+                open.Pop();
+            } else {
+                GuString& last = words[words.GetSize() - 1];
+                bool emptyElement = false;
+                if (last.GetLength() > 0 && last.GetAt(last.GetLength() - 1) == u'/') {
+                    while (last.GetLength() > 0 && last.GetAt(last.GetLength() - 1) == u'/')
+                        last.Delete(last.GetLength() - 1);
+                    emptyElement = true;
+                }
+                GuXMLTree* node = new (std::nothrow) GuXMLTree(words[0], nullptr);
+                if (node) {
+                    parent->InsertChild(node, true, false);
+                    if (!node->m_pParent) {
+                        delete node;
+                        node = nullptr;
+                    }
+                }
+                for (size_t w = 1; node && w < words.GetSize(); ++w) {
+                    GuString name, value;
+                    const int parts = AttributeParts(words[w], name, value);
+                    if (parts == 2) {
+                        name.Remove(u'"');
+                        value.Remove(u'"');
+                        node->SetAttribute(name, DecodeString(value));
+                    } else if (w + 1 < words.GetSize()) {
+                        // "name = value" written as separate words.
+                        words[w + 1] = words[w] + words[w + 1];
+                    }
+                }
+                if (node && !emptyElement)
+                    open.Push(node);
+            }
+        }
+        p = gt + 1;
+        textStart = p;
+    }
+    GuXMLTree* from = rootPath ? root.GetChild(rootPath, false) : &root;
+    if (from) {
+        const GuArrayTempl<GuXMLTree*> children(from->m_children);
+        from->m_children.SetCapacity(0);
+        for (GuXMLTree* child : children) {
+            child->m_pParent = nullptr;
+            InsertChild(child, true, false);
+            if (!child->m_pParent)
+                delete child;
+        }
+    }
+}
+
+// ---- line form --------------------------------------------------------------------------------------------------
+
+void GuXMLTree::GetStringFromTree(GuString& out)
+{
+    out.Empty();
+    for (GuXMLTree* child : m_children)
+        GetStringFromTree(child, out);
+}
+
+void GuXMLTree::GetStringFromTree(GuXMLTree* node, GuString& out)
+{
+    if (!node)
+        return;
+    if (node->HasAttributes()) {
+        GuString path;
+        for (const GuXMLTree* a = node->m_pParent; a && a->m_pParent; a = a->m_pParent) {
+            GuString step(a->m_strName);
+            step.Replace(u'/', u'_');
+            step += u'/';
+            path.Insert(0, static_cast<const GWCHAR*>(step));
+        }
+        path += node->m_strName;
+        if (!out.IsEmpty())
+            out += u"\r\n";
+        out += path;
+        out += u' ';
+        bool firstAttribute = true;
+        for (const GuXMLAttribute* a : node->m_attributes) {
+            if (!firstAttribute)
+                out += u' ';
+            firstAttribute = false;
+            out += a->m_strName;
+            out += u"=\"";
+            out += a->m_strValue;
+            out += u'"';
+        }
+    }
+    for (GuXMLTree* child : node->m_children)
+        GetStringFromTree(child, out);
+}
+
+void GuXMLTree::SetTreeFromString(const GuString& text)
+{
+    Flush();
+    int pos = 0;
+    GuString line;
+    while (text.ExtractLine(pos, line)) {
+        GuObjectArrayTempl<GuString> words;
+        if (line.ExtractWords(words, u" ", 0, true) == 0)
+            continue;
+        GuString path(words[0]);
+        const int firstLength = path.GetLength();
+        path.Replace(u"//", u"/");
+        const int at = line.Find(static_cast<const GWCHAR*>(words[0]));
+        GuString rest = line.Mid(at + firstLength);
+        rest.Trim();
+        GuXMLTree* parent = this;
+        GuString name(path);
+        const int slash = path.ReverseFind(u'/');
+        if (slash > 0) {
+            parent = GetLastChild(path.Left(size_t(slash)), true);
+            name = path.Mid(slash + 1);
+        }
+        if (!parent)
+            continue;
+        GuXMLTree* node = new (std::nothrow) GuXMLTree(name, nullptr);
+        if (!node)
+            continue;
+        if (parent->m_children.Add(node) < 0) {
+            delete node;
+            continue;
+        }
+        node->m_pParent = parent;
+        int i = 0;
+        for (;;) {
+            const int eq = rest.Find(u'=', i);
+            if (eq < 0)
+                break;
+            const int close = rest.Find(u'"', eq + 2);
+            if (close < 0)
+                break;
+            GuString attrName = Sub(rest, i, eq - i);
+            attrName.Trim();
+            node->SetAttribute(attrName, Sub(rest, eq + 2, close - eq - 2));
+            i = close + 1;
+        }
+    }
+}
