@@ -276,11 +276,13 @@ protected:
     void* ProcessChildrenItems(Visitor visit, unsigned char preOrder, ItemScanInfo* info)
     {
         info->action = ActionContinue;
+        int own = ActionContinue;
         if (preOrder) {
             info->item = this;
             visit(info);
             if (info->action == ActionStop)
                 return info->result;
+            own = info->action;
         }
         ++info->depth;
         for (Position p = m_children.GetHead(); p;) {
@@ -296,6 +298,9 @@ protected:
             p = next;
         }
         --info->depth;
+        // A skip asked for among the children ends with them; the parent
+        // sees what this item's own visit asked.
+        info->action = own;
         if (!preOrder) {
             info->item = this;
             info->action = ActionContinue;

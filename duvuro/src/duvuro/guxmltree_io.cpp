@@ -363,6 +363,34 @@ void GuXMLTree::ParseFlat(const GuString& source, const GWCHAR* rootPath)
         const GWCHAR* lt = FindUnit(p, end, u'<');
         if (!lt)
             break;
+        // A comment ends at "-->", whatever it holds: one written without
+        // blanks ("<!--x-->"), or around a tag put out of use ("<!-- <a/>
+        // -->"), would otherwise become an element, an open one that takes
+        // every later element in. A processing instruction is dropped for
+        // the same reason. One blank on each side of a comment's text is
+        // the writer's and goes.
+        if (StartsWith(lt, end, u"<!--") || StartsWith(lt, end, u"<?")) {
+            const bool comment = lt[1] == u'!';
+            const GWCHAR* close = nullptr;
+            for (const GWCHAR* q = lt + (comment ? 4 : 2); q + (comment ? 2 : 1) < end && !close; ++q)
+                if (comment ? (q[0] == u'-' && q[1] == u'-' && q[2] == u'>') : (q[0] == u'?' && q[1] == u'>'))
+                    close = q;
+            if (!close)
+                break;
+            if (comment) {
+                const GWCHAR* from = lt + 4;
+                const GWCHAR* to = close;
+                if (from < to && *from == u' ')
+                    ++from;
+                if (to > from && to[-1] == u' ')
+                    --to;
+                GuXMLTree* parent = open.IsEmpty() ? &root : open.Peek();
+                parent->AddChildComment(Units(from, to - from), false);
+            }
+            p = close + (comment ? 3 : 2);
+            textStart = p;
+            continue;
+        }
         const GWCHAR* gt = nullptr;
         bool quoted = false;
         for (const GWCHAR* q = lt + 1; q < end; ++q) {
@@ -376,11 +404,7 @@ void GuXMLTree::ParseFlat(const GuString& source, const GWCHAR* rootPath)
         if (!gt)
             break;
         GuXMLTree* parent = open.IsEmpty() ? &root : open.Peek();
-        if (StartsWith(lt, end, u"<!-- ") && gt - lt >= 8 && StartsWith(gt - 3, end, u" -->")) {
-            // "<!-- " and " -->" around the text, the last four units of
-            // the tag being " --" and its ">".
-            parent->AddChildComment(Units(lt + 5, gt - 3 - (lt + 5)), false);
-        } else if (StartsWith(lt, end, u"<!DOCTYPE ")) {
+        if (StartsWith(lt, end, u"<!DOCTYPE ")) {
             // The ">" that ends it stands outside any "[...]" stretch.
             const GWCHAR* close = nullptr;
             int nesting = 0;
