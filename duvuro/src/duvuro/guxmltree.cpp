@@ -3,6 +3,7 @@
 #include "duvuro/guxmltree.h"
 
 #include <new>
+#include <utility>
 
 #include "duvuro/gulogger.h"
 
@@ -476,6 +477,22 @@ void GuXMLTree::SetAttribute(const GWCHAR* name, const GWCHAR* value)
         }
     GuXMLAttribute* a = new (std::nothrow) GuXMLAttribute(name, value ? value : u"");
     if (a && m_attributes.Add(a) < 0)
+        delete a;
+}
+
+void GuXMLTree::TakeAttribute(GuString&& name, GuString&& value)
+{
+    for (GuXMLAttribute* a : m_attributes)
+        if (a->m_strName == name) {
+            a->m_strValue = std::move(value);
+            return;
+        }
+    GuXMLAttribute* a = new (std::nothrow) GuXMLAttribute();
+    if (!a)
+        return;
+    a->m_strName = std::move(name);
+    a->m_strValue = std::move(value);
+    if (m_attributes.Add(a) < 0)
         delete a;
 }
 

@@ -221,6 +221,8 @@ private:
     bool IsSelfOrAncestorOf(const GuXMLTree* node) const;
     void CopyContentFrom(const GuXMLTree& other);
     const GuXMLAttribute* FindAttribute(const GWCHAR* name) const;
+    // SetAttribute with strings the node may keep as they are.
+    void TakeAttribute(GuString&& name, GuString&& value);
     // The first node of the path, or this node without a path; null when
     // the path finds nothing.
     GuXMLTree* ValueNode(const GWCHAR* path);

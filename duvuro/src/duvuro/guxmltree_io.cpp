@@ -31,6 +31,14 @@ bool Blank(GWCHAR c) { return c == u' ' || c == u'\t'; }
 GuString Units(const GWCHAR* p, ptrdiff_t n) { return n > 0 ? GuString(p, int(n)) : GuString(); }
 GuString Sub(const GuString& s, int i, int n) { return n > 0 ? s.Mid(i, size_t(n)) : GuString(); }
 
+const GWCHAR* FindUnit(const GWCHAR* p, const GWCHAR* end, GWCHAR ch)
+{
+    for (; p < end; ++p)
+        if (*p == ch)
+            return p;
+    return nullptr;
+}
+
 void AppendUnits(GuString& out, const GWCHAR* p, size_t n)
 {
     if (n)
@@ -43,10 +51,19 @@ void AppendRepeated(GuString& out, GWCHAR ch, int n)
         out += ch;
 }
 
+// A stretch of the text being read.
+struct Range {
+    const GWCHAR* p;
+    const GWCHAR* e;
+    bool Empty() const { return p >= e; }
+};
+
 // The words of a tag: runs between blanks, a double-quoted stretch kept
-// whole with its quotes.
-void TagWords(const GWCHAR* p, const GWCHAR* end, GuObjectArrayTempl<GuString>& words)
+// whole with its quotes. Ranges into the text: reading a tag makes no
+// string until a name or value is kept.
+void TagWords(const GWCHAR* p, const GWCHAR* end, GuArrayTempl<Range>& words)
 {
+    words.RemoveAll();
     while (p < end) {
         while (p < end && Blank(*p))
             ++p;
@@ -57,36 +74,60 @@ void TagWords(const GWCHAR* p, const GWCHAR* end, GuObjectArrayTempl<GuString>& 
         for (; p < end && (quoted || !Blank(*p)); ++p)
             if (*p == u'"')
                 quoted = !quoted;
-        words.Add(Units(start, p - start));
+        words.Add(Range{start, p});
     }
 }
 
 // The parts of an attribute word between equals signs outside quotes,
-// empty parts dropped; their number (counting stops at three).
-int AttributeParts(const GuString& word, GuString& name, GuString& value)
+// empty parts dropped: the first two, and their number (counting stops
+// at three).
+int AttributeParts(Range word, Range& name, Range& value)
 {
-    const GWCHAR* p = word;
-    const GWCHAR* const end = p + word.GetLength();
     int parts = 0;
     bool quoted = false;
-    const GWCHAR* start = p;
-    for (const GWCHAR* q = p;; ++q) {
-        if (q < end && *q == u'"')
+    const GWCHAR* start = word.p;
+    for (const GWCHAR* q = word.p; parts < 3; ++q) {
+        if (q < word.e && *q == u'"')
             quoted = !quoted;
-        if (q == end || (*q == u'=' && !quoted)) {
+        if (q == word.e || (*q == u'=' && !quoted)) {
             if (q > start) {
                 if (parts == 0)
-                    name = Units(start, q - start);
+                    name = Range{start, q};
                 else if (parts == 1)
-                    value = Units(start, q - start);
+                    value = Range{start, q};
                 ++parts;
             }
-            if (q == end)
+            if (q == word.e)
                 break;
             start = q + 1;
         }
     }
     return parts;
+}
+
+// The range without its double quotes, as a string.
+GuString Unquoted(Range r)
+{
+    GuString out;
+    const GWCHAR* run = r.p;
+    for (const GWCHAR* q = r.p;; ++q)
+        if (q == r.e || *q == u'"') {
+            AppendUnits(out, run, size_t(q - run));
+            if (q == r.e)
+                break;
+            run = q + 1;
+        }
+    return out;
+}
+
+// Decoded only when something in it may be an escape.
+GuString Decoded(GuString text)
+{
+    const GWCHAR* p = text;
+    const GWCHAR* e = p + text.GetLength();
+    if (FindUnit(p, e, u'\\') || FindUnit(p, e, u'&'))
+        return GuXMLTree::DecodeString(text);
+    return text;
 }
 
 // Trims blanks (the "C" white space) at both ends of [p, end).
@@ -97,14 +138,6 @@ void TrimRange(const GWCHAR*& p, const GWCHAR*& end)
         ++p;
     while (end > p && white(end[-1]))
         --end;
-}
-
-const GWCHAR* FindUnit(const GWCHAR* p, const GWCHAR* end, GWCHAR ch)
-{
-    for (; p < end; ++p)
-        if (*p == ch)
-            return p;
-    return nullptr;
 }
 
 bool StartsWith(const GWCHAR* p, const GWCHAR* end, const GWCHAR* text)
@@ -355,7 +388,8 @@ void GuXMLTree::ParseFlat(const GuString& source, const GWCHAR* rootPath)
     GuXMLTree root(u"root", nullptr);
     GuLifoStackTempl<GuXMLTree*> open;
     const GWCHAR* textStart = p;
-    GuObjectArrayTempl<GuString> words;
+    GuArrayTempl<Range> words;
+    GuString joined; // holds a word made of two
     for (;;) {
         // A "<" in text is no tag's start, whatever quotes the text holds
         // (a lone quote in text would otherwise hide the tags after it);
@@ -423,45 +457,45 @@ void GuXMLTree::ParseFlat(const GuString& source, const GWCHAR* rootPath)
                 gt = close;
             }
         } else {
-            words.RemoveAll();
             TagWords(lt + 1, gt, words);
-            if (words.GetSize() == 0)
+            if (words.IsEmpty())
                 break;
-            const GuString& first = words[0];
-            if (first.GetAt(0) == u'/') {
+            if (*words[0].p == u'/') {
                 GuXMLTree* closing = open.Peek();
                 const GWCHAR* vs = textStart;
                 const GWCHAR* ve = lt;
                 TrimRange(vs, ve);
                 if (closing && ve > vs)
-                    closing->m_strValue = DecodeString(Units(vs, ve - vs));
+                    closing->m_strValue = Decoded(Units(vs, ve - vs));
                 open.Pop();
             } else {
-                GuString& last = words[words.GetSize() - 1];
+                Range& last = words[words.GetCount() - 1];
                 bool emptyElement = false;
-                if (last.GetLength() > 0 && last.GetAt(last.GetLength() - 1) == u'/') {
-                    while (last.GetLength() > 0 && last.GetAt(last.GetLength() - 1) == u'/')
-                        last.Delete(last.GetLength() - 1);
+                while (!last.Empty() && last.e[-1] == u'/') {
+                    --last.e;
                     emptyElement = true;
                 }
-                GuXMLTree* node = new (std::nothrow) GuXMLTree(words[0], nullptr);
+                GuXMLTree* node = new (std::nothrow) GuXMLTree();
                 if (node) {
+                    node->m_strName = Units(words[0].p, words[0].e - words[0].p);
                     parent->InsertChild(node, true, false);
                     if (!node->m_pParent) {
                         delete node;
                         node = nullptr;
                     }
                 }
-                for (size_t w = 1; node && w < words.GetSize(); ++w) {
-                    GuString name, value;
+                for (size_t w = 1; node && w < words.GetCount(); ++w) {
+                    Range name{nullptr, nullptr}, value{nullptr, nullptr};
                     const int parts = AttributeParts(words[w], name, value);
                     if (parts == 2) {
-                        name.Remove(u'"');
-                        value.Remove(u'"');
-                        node->SetAttribute(name, DecodeString(value));
-                    } else if (w + 1 < words.GetSize()) {
+                        node->TakeAttribute(Unquoted(name), Decoded(Unquoted(value)));
+                    } else if (w + 1 < words.GetCount()) {
                         // "name = value" written as separate words.
-                        words[w + 1] = words[w] + words[w + 1];
+                        GuString both = Units(words[w].p, words[w].e - words[w].p);
+                        AppendUnits(both, words[w + 1].p, size_t(words[w + 1].e - words[w + 1].p));
+                        joined.Swap(both);
+                        const GWCHAR* j = joined;
+                        words[w + 1] = Range{j, j + joined.GetLength()};
                     }
                 }
                 if (node && !emptyElement)
