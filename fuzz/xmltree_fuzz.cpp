@@ -30,7 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const bool tabs = data[0] & 1;
-    const GuString text = GuString::FromUtf8(data + 1, int(size - 1));
+    // A length of 0 would read up to a terminator the input does not have.
+    // The tree's texts are zero-terminated: the input ends at its first
+    // zero character.
+    const GuString decoded = size > 1 ? GuString::FromUtf8(data + 1, int(size - 1)) : GuString();
+    const GuString text(static_cast<const GWCHAR*>(decoded));
 
     GuXMLTree first;
     first.ParseXML(text, nullptr);
