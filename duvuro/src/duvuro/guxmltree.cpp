@@ -99,7 +99,7 @@ void GuXMLTree::CopyContentFrom(const GuXMLTree& other)
         if (!copy)
             continue;
         copy->m_pParent = this;
-        if (m_children.Add(copy) < 0) {
+        if (!RoomForOne(m_children) || m_children.Add(copy) < 0) {
             copy->m_pParent = nullptr;
             delete copy;
         }
@@ -142,7 +142,7 @@ void GuXMLTree::CopyChildrenFrom(GuXMLTree* source, bool replace)
             continue;
         copy->m_pParent = this;
         copy->CopyFrom(child, false);
-        if (m_children.Add(copy) < 0) {
+        if (!RoomForOne(m_children) || m_children.Add(copy) < 0) {
             copy->m_pParent = nullptr;
             delete copy;
         }
@@ -196,7 +196,7 @@ void GuXMLTree::InsertChild(GuXMLTree* child, bool group, bool front)
     } else if (front) {
         index = 0;
     }
-    if (m_children.InsertAt(child, index) >= 0)
+    if (RoomForOne(m_children) && m_children.InsertAt(child, index) >= 0)
         child->m_pParent = this;
 }
 
@@ -294,7 +294,7 @@ bool GuXMLTree::MoveAfter(GuXMLTree* sibling, bool changeParent)
         return false;
     siblings.RemoveAt(size_t(b));
     // After the removal a sibling that stood after this node moved up one.
-    if (siblings.InsertAt(this, b > s ? s + 1 : s) < 0) {
+    if (!RoomForOne(siblings) || siblings.InsertAt(this, b > s ? s + 1 : s) < 0) {
         m_pParent = nullptr;
         return false;
     }
@@ -476,7 +476,7 @@ void GuXMLTree::SetAttribute(const GWCHAR* name, const GWCHAR* value)
             return;
         }
     GuXMLAttribute* a = new (std::nothrow) GuXMLAttribute(name, value ? value : u"");
-    if (a && m_attributes.Add(a) < 0)
+    if (a && (!RoomForOne(m_attributes) || m_attributes.Add(a) < 0))
         delete a;
 }
 
@@ -492,7 +492,7 @@ void GuXMLTree::TakeAttribute(GuString&& name, GuString&& value)
         return;
     a->m_strName = std::move(name);
     a->m_strValue = std::move(value);
-    if (m_attributes.Add(a) < 0)
+    if (!RoomForOne(m_attributes) || m_attributes.Add(a) < 0)
         delete a;
 }
 

@@ -215,6 +215,16 @@ protected:
     static void GetStringFromTree(GuXMLTree* node, GuString& out);
 
 private:
+    // Room for one more value. Most nodes hold a few children or
+    // attributes, so the arrays start at two slots and double, rather than
+    // at the arrays' own sixteen: small blocks are also freed without the
+    // heap's coalescing, which made freeing a large tree slow.
+    template <class T>
+    static bool RoomForOne(GuArrayTempl<T>& a)
+    {
+        const size_t capacity = a.GetCapacity();
+        return a.GetCount() < capacity || a.SetCapacity(capacity ? capacity * 2 : 2);
+    }
     // Children array operations that keep the parent links.
     void InsertChild(GuXMLTree* child, bool group, bool front);
     void DetachFromParent();

@@ -586,7 +586,7 @@ void GuXMLTree::SetTreeFromString(const GuString& text)
         GuXMLTree* node = new (std::nothrow) GuXMLTree(name, nullptr);
         if (!node)
             continue;
-        if (parent->m_children.Add(node) < 0) {
+        if (!RoomForOne(parent->m_children) || parent->m_children.Add(node) < 0) {
             delete node;
             continue;
         }
