@@ -148,15 +148,11 @@ bool StartsWith(const GWCHAR* p, const GWCHAR* end, const GWCHAR* text)
     return true;
 }
 
-} // namespace
-
-// ---- text escapes ----------------------------------------------------------------------------------------
-
-GuString GuXMLTree::EncodeString(const GuString& text)
+// Appends text as EncodeString gives it, in runs: no string of its own.
+void AppendEncoded(GuString& out, const GuString& text)
 {
     const GWCHAR* p = text;
     const int n = text.GetLength();
-    GuString out;
     int run = 0; // units copied as they stand, waiting to be appended
     for (int i = 0; i < n; ++i) {
         const GWCHAR c = p[i];
@@ -168,7 +164,7 @@ GuString GuXMLTree::EncodeString(const GuString& text)
             escape = u"\\n", length = 2;
         } else if (c == u'\t') {
             escape = u"\\t", length = 2;
-        } else {
+        } else if (c == u'&' || c == u'"' || c == u'<' || c == u'>' || c == u'\\') {
             for (const Entity& e : kEntities)
                 if (e.ch == c) {
                     escape = e.text, length = e.length;
@@ -183,9 +179,28 @@ GuString GuXMLTree::EncodeString(const GuString& text)
         run = 0;
         AppendUnits(out, escape, size_t(length));
     }
-    if (run == n)
-        return text;
     AppendUnits(out, p + n - run, size_t(run));
+}
+
+// Whether writing the children puts out anything: only unnamed elements
+// without such children do not.
+bool ChildrenWrite(const GuArrayTempl<GuXMLTree*>& children)
+{
+    for (const GuXMLTree* child : children)
+        if (!child->IsNamed(u"") || child->GetNodeType() != GuXMLTree::TypeElement ||
+            ChildrenWrite(child->GetChildren()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- text escapes ----------------------------------------------------------------------------------------
+
+GuString GuXMLTree::EncodeString(const GuString& text)
+{
+    GuString out;
+    AppendEncoded(out, text);
     return out;
 }
 
@@ -238,9 +253,7 @@ void GuXMLTree::DumpNodeAsXML(GuString& out, int depth, bool tabs)
     WriteNode(out, depth, tabs);
 }
 
-// Appends this node's text to out, children in place: no subtree's text is
-// built apart and copied into its parent's, so writing is linear in the
-// size of the tree.
+// Appends this node's text to out.
 void GuXMLTree::WriteNode(GuString& out, int d, bool tabs) const
 {
     if (m_nType == TypeComment) {
@@ -263,63 +276,55 @@ void GuXMLTree::WriteNode(GuString& out, int d, bool tabs) const
         return;
     }
     const size_t attributeCount = m_attributes.GetCount();
-    // Attribute text: one line each (name aligned) in tab mode with three or
+    const int indent = tabs ? d + 1 : 2 * d;
+    const GWCHAR indentUnit = tabs ? u'\t' : u' ';
+    const bool childrenWrite = ChildrenWrite(m_children);
+    AppendRepeated(out, indentUnit, indent);
+    out += u'<';
+    out += m_strName;
+    // Attributes: one line each (names aligned) in tab mode with three or
     // more, else on the tag's line.
-    GuString attributes;
     if (tabs && attributeCount > 2) {
-        GuString lineStart(u'\n');
-        AppendRepeated(lineStart, u'\t', d + 2);
         int width = 0;
         for (const GuXMLAttribute* a : m_attributes)
             width = a->m_strName.GetLength() > width ? a->m_strName.GetLength() : width;
         ++width;
         for (const GuXMLAttribute* a : m_attributes) {
-            attributes += lineStart;
-            attributes += a->m_strName;
-            AppendRepeated(attributes, u' ', width - a->m_strName.GetLength());
-            attributes += u"= \"";
-            attributes += EncodeString(a->m_strValue);
-            attributes += u'"';
+            out += u'\n';
+            AppendRepeated(out, u'\t', d + 2);
+            out += a->m_strName;
+            AppendRepeated(out, u' ', width - a->m_strName.GetLength());
+            out += u"= \"";
+            AppendEncoded(out, a->m_strValue);
+            out += u'"';
         }
-        attributes += lineStart;
+        out += u'\n';
+        AppendRepeated(out, u'\t', d + 2);
     } else {
         for (const GuXMLAttribute* a : m_attributes) {
-            attributes += u' ';
-            attributes += a->m_strName;
-            attributes += u"=\"";
-            attributes += EncodeString(a->m_strValue);
-            attributes += u'"';
+            out += u' ';
+            out += a->m_strName;
+            out += u"=\"";
+            AppendEncoded(out, a->m_strValue);
+            out += u'"';
         }
     }
-    const int indent = tabs ? d + 1 : 2 * d;
-    const GWCHAR indentUnit = tabs ? u'\t' : u' ';
-    const int start = out.GetLength();
-    AppendRepeated(out, indentUnit, indent);
-    out += u'<';
-    out += m_strName;
-    out += attributes;
-    out += u">\n";
-    const int childrenStart = out.GetLength();
-    for (const GuXMLTree* child : m_children)
-        child->WriteNode(out, d + 1, tabs);
-    if (out.GetLength() == childrenStart) {
-        // No child wrote anything: the start tag is written again in the
-        // form for an element without children.
-        out.Delete(start, size_t(childrenStart - start));
-        AppendRepeated(out, indentUnit, indent);
-        out += u'<';
-        out += m_strName;
-        out += attributes;
+    if (!childrenWrite) {
         if (tabs && m_strValue.IsEmpty()) {
             out += attributeCount > 2 ? u"/>\n" : u" />\n";
             return;
         }
         out += u'>';
-        out += EncodeString(m_strValue);
+        AppendEncoded(out, m_strValue);
     } else {
+        out += u">\n";
+        // Children are written in place: no subtree's text is built apart
+        // and copied into its parent's, so writing is linear in the size.
+        for (const GuXMLTree* child : m_children)
+            child->WriteNode(out, d + 1, tabs);
         if (!m_strValue.IsEmpty()) {
             AppendRepeated(out, u' ', 2 * d + 4);
-            out += EncodeString(m_strValue);
+            AppendEncoded(out, m_strValue);
             out += u'\n';
         }
         AppendRepeated(out, indentUnit, indent);
