@@ -286,9 +286,19 @@ protected:
         }
         ++info->depth;
         for (Position p = m_children.GetHead(); p;) {
-            // The child may delete itself: the next node first.
+            // The child may be deleted: the next node first.
             Position next = p->next;
-            p->data->ProcessChildrenItems(visit, preOrder, info);
+            GuTreeItemTempl* child = p->data;
+            child->ProcessChildrenItems(visit, preOrder, info);
+            // The child's own visit asked for it to go: unlinked here, where
+            // its node is known (a search from the child would make pruning
+            // n children cost n squared).
+            if (!preOrder && info->action == ActionDelete) {
+                m_children.RemoveAt(p);
+                child->m_pParent = nullptr;
+                delete child;
+                info->action = ActionContinue;
+            }
             if (info->action == ActionStop) {
                 --info->depth;
                 return info->result;
@@ -305,12 +315,10 @@ protected:
             info->item = this;
             info->action = ActionContinue;
             visit(info);
-            if (info->action == ActionDelete && m_pParent && info->depth > 0) {
-                void* result = info->result;
+            // ActionDelete is carried out by the parent's loop; the item the
+            // traversal started on has none and stays.
+            if (info->action == ActionDelete && info->depth == 0)
                 info->action = ActionContinue;
-                delete this; // leaves the parent's children
-                return result;
-            }
         }
         return info->result;
     }

@@ -344,7 +344,11 @@ void GuTreeItemLog::TakeLine(const GuLogger::LogLine& line)
     if (!item)
         return;
     item->m_pParent = parent;
-    if (!parent->AddChild(static_cast<GuLoggerTreeItemBase*>(item)) || !parent->GetPosition(item)) {
+    // Linked when it is now the last child (a search would make taking n
+    // lines cost n squared).
+    parent->AddChild(static_cast<GuLoggerTreeItemBase*>(item));
+    const GuLoggerTreeItemBase::Position tail = parent->GetTailPosition();
+    if (!tail || tail->data != item) {
         item->m_pParent = nullptr;
         delete item;
         return;

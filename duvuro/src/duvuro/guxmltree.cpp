@@ -338,12 +338,22 @@ bool GuXMLTree::ClearAttribute(const GWCHAR* name)
 
 void GuXMLTree::DeleteEmptyChildren()
 {
-    const GuArrayTempl<GuXMLTree*> children(m_children);
-    for (GuXMLTree* child : children) {
+    // The survivors are packed in place: deleting each empty child through
+    // its own removal would search the array every time.
+    const size_t count = m_children.GetCount();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        GuXMLTree* child = m_children[i];
         child->DeleteEmptyChildren();
-        if (child->IsEmpty() && child->m_strValue.IsEmpty())
+        if (child->IsEmpty() && child->m_strValue.IsEmpty()) {
+            child->m_pParent = nullptr;
             delete child;
+        } else {
+            m_children[kept++] = child;
+        }
     }
+    if (kept < count)
+        m_children.RemoveAt(kept, count - kept);
 }
 
 // ---- queries -------------------------------------------------------------------------------------------
