@@ -21,6 +21,7 @@
 #include "duvuro/gufileutl.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gugetopt.h"
+#include "duvuro/guinifile.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gulist.h"
 #include "duvuro/gulogger.h"
@@ -51,6 +52,7 @@
 #include "duvuro/guxmldocument.h"
 
 #include "duvuro/localization/gulocdicogen.h"
+#include "duvuro/localization/gulocdictionary.h"
 #include "duvuro/localization/gulocmngr.h"
 #include "duvuro/localization/gulocutl.h"
 #include "duvuro/verbose/guverbosemanager.h"
