@@ -18,7 +18,7 @@ const size_t kMaxNameUnits = 255;
 const GWCHAR kSeparator[] = u"_>$$>_";
 
 typedef GuLocDictionary::EntryMap EntryMap;
-typedef GuTMapIterator<GuString, GuString, GuTMapStringHasherNoCase, GuCRTAllocator> EntryIterator;
+typedef GuTMapIterator<GuString, GuString, GuLocTextHasherNoCase, GuCRTAllocator> EntryIterator;
 
 // "\n" and "\t" as the characters they stand for.
 void Unescape(GuString& text)

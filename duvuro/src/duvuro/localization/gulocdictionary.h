@@ -15,17 +15,43 @@
 #ifndef DUVURO_LOCALIZATION_GULOCDICTIONARY_H
 #define DUVURO_LOCALIZATION_GULOCDICTIONARY_H
 
+#include <cstdint>
+
 #include "duvuro/gucrtallocator.h"
 #include "duvuro/gumap.h"
 #include "duvuro/guobject.h"
 #include "duvuro/gustring.h"
 #include "duvuro/gutypes.h"
+#include "duvuro/guwstr.h"
+
+// The entries' hasher: case-blind as GuTMapStringHasherNoCase, with a hash
+// that spreads texts over the buckets. The library's sum of units gives
+// texts of one length and alphabet a few thousand values in all, so a
+// dictionary of tens of thousands of texts would search long chains
+// however many buckets it had.
+class DUVURO_API GuLocTextHasherNoCase {
+public:
+    static uint64_t encode(const GuString& key, uint64_t n)
+    {
+        // FNV-1a over the folded units.
+        uint64_t h = 14695981039346656037ull;
+        const GWCHAR* s = key;
+        for (int i = 0, len = key.GetLength(); i < len; ++i) {
+            h ^= uint64_t(GuWToLower(s[i]));
+            h *= 1099511628211ull;
+        }
+        return duvuro::detail::MapReduce(h, n);
+    }
+    static int compare(const GuString& a, const GuString& b) { return GuTMapStringHasherNoCase::compare(a, b); }
+    static int Compare(const GuString& a, const GuString& b) { return compare(a, b); }
+    GuLocTextHasherNoCase() = delete;
+};
 
 class DUVURO_API GuLocDictionary : public GuDynObject {
     GU_DECLARE_DYNCREATE(GuLocDictionary)
 
 public:
-    typedef GuTMap<GuString, GuString, GuTMapStringHasherNoCase, GuCRTAllocator> EntryMap;
+    typedef GuTMap<GuString, GuString, GuLocTextHasherNoCase, GuCRTAllocator> EntryMap;
 
     GuLocDictionary();
     // A copy has entries of its own (the same texts) and starts uncounted.
