@@ -16,9 +16,10 @@
 //
 // Nothing of a file is lost by opening it: a file is written back when it
 // is deleted only when something in it changed, and a file that exists but
-// could not be read is never written over. Texts that would not read back as
-// the same key or value (a CR or LF anywhere, a key whose first non-blank
-// character is "[" or ";") are refused by the Set and Write forms.
+// could not be read is never written over. Texts that would add lines or
+// sections to the saved file (a CR or LF in a section, key or value, a key
+// whose first non-blank character is "[" or ";") are refused by the Set and
+// Write forms.
 //
 // All INI work in the process is serialised by one re-entrant lock; the
 // strings of a file live in that file's own page allocator.
