@@ -4,7 +4,7 @@
 // std::map (inih keeps nothing itself). "translate_20000" makes 10^6
 // lookups in a 20,000-entry dictionary, for the lookups' O(1) average
 // (the table is rehashed to the dictionary's size); its peer is a
-// std::unordered_map of the same case-blind keys. The program ends with the
+// std::unordered_map of the same case-blind keys and hash. The program ends with the
 // time ratios.
 #include <benchmark/benchmark.h>
 
@@ -128,10 +128,17 @@ void Translate_Duvuro(benchmark::State& state)
     d->Release();
 }
 
+// The dictionary's own hash (FNV-1a over ASCII-folded units) and
+// case-blind equality.
 struct NoCaseHash {
     size_t operator()(const std::u16string& s) const
     {
-        return size_t(duvuro::detail::MapTextSumNoCase(s.data(), s.size()));
+        uint64_t h = 14695981039346656037ull;
+        for (char16_t c : s) {
+            h ^= uint64_t(GuWToLower(c));
+            h *= 1099511628211ull;
+        }
+        return size_t(h);
     }
 };
 struct NoCaseEqual {

@@ -362,10 +362,14 @@ TEST(GuIniFileShared, PlainFunctions)
     const std::string narrowPath = ostest::Narrow(path);
     GuIniFileStr* handle = GuIniLoadFileA(narrowPath.c_str());
     ASSERT_NE(handle, nullptr);
-    EXPECT_TRUE(GuIniWriteStringA(handle, "S", "name", "caf\xC3\xA9"));
+    // Narrow text is ANSI (UTF-8 on Linux, a code page on Windows): ASCII
+    // reads alike on both.
+    EXPECT_TRUE(GuIniWriteStringA(handle, "S", "name", "cafe"));
+    EXPECT_TRUE(GuIniWriteStringW(handle, u"S", u"wide", u"caf\u00E9"));
     EXPECT_TRUE(GuIniWriteIntegerA(handle, "S", "n", 12));
     EXPECT_TRUE(GuIniWriteBooleanW(handle, u"S", u"b", true));
-    EXPECT_STREQ(GuIniReadStringA(handle, "s", "NAME", "-"), "caf\xC3\xA9");
+    EXPECT_STREQ(GuIniReadStringA(handle, "s", "NAME", "-"), "cafe");
+    EXPECT_EQ(Str(GuIniReadStringW(handle, u"s", u"WIDE", u"-")), u"caf\u00E9");
     EXPECT_STREQ(GuIniReadStringA(handle, "s", "missing", "-"), "-");
     EXPECT_EQ(GuIniReadIntegerA(handle, "S", "n", 0), 12);
     EXPECT_TRUE(GuIniReadBooleanA(handle, "S", "b", false));
@@ -374,7 +378,7 @@ TEST(GuIniFileShared, PlainFunctions)
     EXPECT_TRUE(GuIniWriteStringA(handle, "S", "long", longValue.c_str()));
     EXPECT_EQ(std::string(GuIniReadStringA(handle, "S", "long", nullptr)), longValue.substr(0, 4095));
     EXPECT_TRUE(GuIniSaveFileW(handle, nullptr));
-    EXPECT_NE(ReadFile(path).find("name=caf\xC3\xA9\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(path).find("[S]\r\nname=cafe\r\nwide=caf\xC3\xA9\r\n"), std::string::npos);
     const std::u16string copy = tmp / u"copy.ini";
     EXPECT_TRUE(GuIniSaveFileA(handle, ostest::Narrow(copy).c_str()));
     EXPECT_EQ(ReadFile(copy), ReadFile(path));

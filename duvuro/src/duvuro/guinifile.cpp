@@ -343,6 +343,7 @@ bool GuIniFile::LoadFile(const GWCHAR* path, bool reset)
         return false;
     }
     GuIniSection* current = nullptr;
+    GuIniString key, value;
     const GWCHAR* line = nullptr;
     while (!file.IsEOF()) {
         const int n = file.ReadLine(line);
@@ -353,7 +354,7 @@ bool GuIniFile::LoadFile(const GWCHAR* path, bool reset)
         const GWCHAR* end = line + n;
         for (const GWCHAR* p = start; p <= end; ++p)
             if (p == end || *p == u'\r') {
-                ParseLine(start, size_t(p - start), current);
+                ParseLine(start, size_t(p - start), current, key, value);
                 start = p + 1;
             }
     }
@@ -362,7 +363,8 @@ bool GuIniFile::LoadFile(const GWCHAR* path, bool reset)
     return true;
 }
 
-void GuIniFile::ParseLine(const GWCHAR* line, size_t length, GuIniSection*& current)
+void GuIniFile::ParseLine(const GWCHAR* line, size_t length, GuIniSection*& current, GuIniString& key,
+                          GuIniString& value)
 {
     size_t i = 0;
     while (i < length && IsIniSpace(line[i]))
@@ -402,11 +404,16 @@ void GuIniFile::ParseLine(const GWCHAR* line, size_t length, GuIniSection*& curr
     size_t valueEnd = n;
     while (valueEnd > valueStart && IsIniSpace(text[valueEnd - 1]))
         --valueEnd;
-    GuIniString key(text, keyEnd);
-    GuIniSection::GetDecodedKeyName(key);
-    GuIniString value;
+    key.InitContent(text, keyEnd);
+    for (size_t j = 0; j < keyEnd; ++j)
+        if (text[j] == u'$') {
+            GuIniSection::GetDecodedKeyName(key);
+            break;
+        }
     if (valueEnd > valueStart)
         value.InitContent(text + valueStart, valueEnd - valueStart);
+    else
+        value.AllocBuffer(0, 0); // empty, keeping its block
     current->SetValue(key, value);
 }
 
@@ -604,19 +611,17 @@ bool GuIniFile::SetBoolean(const GuIniString& section, const GuIniString& key, c
 }
 
 // The Read and Write forms build their copies of the texts under the lock,
-// from the fallback allocator, then work in the file's own.
+// in the file's own allocator, and drop them last made first, which gives
+// their room back at once.
 
 const GWCHAR* GuIniFile::ReadString(const GWCHAR* section, const GWCHAR* key, const GWCHAR* defaultValue)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     const GWCHAR* found = nullptr;
-    {
-        IniScope own(&m_allocator);
-        if (GuIniSection* sec = GetSection(s, false))
-            if (GuIniSection::Node* node = sec->GetValueNode(k))
-                found = node->GetValue();
-    }
+    if (GuIniSection* sec = GetSection(s, false))
+        if (GuIniSection::Node* node = sec->GetValueNode(k))
+            found = node->GetValue();
     if (!found)
         return defaultValue;
     return (*found == 0 && !defaultValue) ? nullptr : found;
@@ -624,63 +629,63 @@ const GWCHAR* GuIniFile::ReadString(const GWCHAR* section, const GWCHAR* key, co
 
 int GuIniFile::ReadInteger(const GWCHAR* section, const GWCHAR* key, int defaultValue)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     return GetInteger(s, k, defaultValue);
 }
 
 double GuIniFile::ReadDouble(const GWCHAR* section, const GWCHAR* key, double defaultValue)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     return GetDouble(s, k, defaultValue);
 }
 
 float GuIniFile::ReadReal(const GWCHAR* section, const GWCHAR* key, float defaultValue)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     return GetReal(s, k, defaultValue);
 }
 
 bool GuIniFile::ReadBoolean(const GWCHAR* section, const GWCHAR* key, bool defaultValue)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     return GetBoolean(s, k, defaultValue ? 1 : 0);
 }
 
 bool GuIniFile::WriteString(const GWCHAR* section, const GWCHAR* key, const GWCHAR* value)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u""), v(value ? value : u"");
     return SetString(s, k, v);
 }
 
 bool GuIniFile::WriteInteger(const GWCHAR* section, const GWCHAR* key, int value)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     return SetInteger(s, k, value);
 }
 
 bool GuIniFile::WriteDouble(const GWCHAR* section, const GWCHAR* key, double value)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     return SetDouble(s, k, value);
 }
 
 bool GuIniFile::WriteReal(const GWCHAR* section, const GWCHAR* key, float value)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     return SetReal(s, k, value);
 }
 
 bool GuIniFile::WriteBoolean(const GWCHAR* section, const GWCHAR* key, bool value)
 {
-    IniScope scope(nullptr);
+    IniScope scope(&m_allocator);
     const GuIniString s(section ? section : u""), k(key ? key : u"");
     return SetBoolean(s, k, value ? 1 : 0);
 }

@@ -36,6 +36,7 @@
 #include "duvuro/gustring.h"
 #include "duvuro/gutstring.h"
 #include "duvuro/gutypes.h"
+#include "duvuro/guwstr.h"
 
 class GuMemFile;
 class GuIniFile;
@@ -60,11 +61,45 @@ public:
 
 typedef GuTString<GWCHAR, GuTStringTraits<GWCHAR>, GuIniAllocator> GuIniString;
 
-// The keys of one section, in insertion order.
-class DUVURO_API GuIniSection : public GuAVLMapTempl<GuIniString, GuIniString, GuTStringHasherNoCase, GuIniAllocator> {
+// The hasher of sections and keys: case-blind as GuTStringHasherNoCase
+// (whose order of equal hashes it shares), with a hash that spreads names.
+// The library's sum of units gives "key12" and "key21" one hash, so the
+// keys of an ordinary file tie and are told apart by comparing texts at
+// every level of the tree.
+class DUVURO_API GuIniHasherNoCase {
 public:
-    typedef GuAVLMapTempl<GuIniString, GuIniString, GuTStringHasherNoCase, GuIniAllocator> Base;
-    typedef GuAVLMapNodeTempl<GuIniString, GuIniString, GuTStringHasherNoCase> Node;
+    static uint64_t encode(const GuIniString& key, uint64_t n) { return Hash(key, size_t(key.GetLength()), n); }
+    template <class Key>
+    static int Compare(const Key& a, const Key& b)
+    {
+        return GuTStringHasherNoCase::Compare(a, b);
+    }
+    static int CompareText(const GWCHAR* a, const GWCHAR* b) { return GuTStringHasherNoCase::CompareText(a, b); }
+    template <class Key>
+    static int compare(const Key& a, const Key& b)
+    {
+        return Compare(a, b);
+    }
+
+private:
+    // FNV-1a over the folded units.
+    static uint64_t Hash(const GWCHAR* s, size_t length, uint64_t n)
+    {
+        uint64_t h = 14695981039346656037ull;
+        for (size_t i = 0; i < length; ++i) {
+            h ^= uint64_t(GuWToLower(s[i]));
+            h *= 1099511628211ull;
+        }
+        return duvuro::detail::MapReduce(h, n);
+    }
+    GuIniHasherNoCase() = delete;
+};
+
+// The keys of one section, in insertion order.
+class DUVURO_API GuIniSection : public GuAVLMapTempl<GuIniString, GuIniString, GuIniHasherNoCase, GuIniAllocator> {
+public:
+    typedef GuAVLMapTempl<GuIniString, GuIniString, GuIniHasherNoCase, GuIniAllocator> Base;
+    typedef GuAVLMapNodeTempl<GuIniString, GuIniString, GuIniHasherNoCase> Node;
 
     ~GuIniSection() override;
 
@@ -105,7 +140,7 @@ private:
 
 class DUVURO_API GuIniFile {
 public:
-    typedef GuAVLMapTempl<GuIniString, GuIniSection*, GuTStringHasherNoCase, GuIniAllocator> SectionMap;
+    typedef GuAVLMapTempl<GuIniString, GuIniSection*, GuIniHasherNoCase, GuIniAllocator> SectionMap;
 
     // Loads a non-empty path; a file that cannot be read leaves the object
     // empty with that name.
@@ -190,7 +225,8 @@ private:
     GuIniFile(const GuIniFile&) = delete;
     GuIniFile& operator=(const GuIniFile&) = delete;
 
-    void ParseLine(const GWCHAR* line, size_t length, GuIniSection*& current);
+    // key and value: scratch strings the caller reuses from line to line.
+    void ParseLine(const GWCHAR* line, size_t length, GuIniSection*& current, GuIniString& key, GuIniString& value);
     bool SetStringLocked(const GuIniString& section, const GuIniString& key, const GuIniString& value);
     bool StoreNumber(const GuIniString& section, const GuIniString& key, double value, bool isFloat);
     void ClearLocked();

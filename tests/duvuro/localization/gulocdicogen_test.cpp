@@ -88,13 +88,15 @@ TEST(GuLocDicoGen, RecordsAndGrowsFromRunToRun)
     ASSERT_TRUE(tmp.Made());
     EnableGeneration(tmp, u"A");
     EXPECT_EQ(Str(GuLocalizeStringW(u"one")), u"one");
-    GuLocalizeStringA("caf\xC3\xA9 \xE6\x97\xA5");
+    GuLocalizeStringW(u"caf\u00E9 \u65E5");
+    GuLocalizeStringA("narrow");
     GuLocalizeStringVW(u"%d items", 2);
     GuVariableSetValue(u"GU_ENABLE_DICO_GEN", u"false", 0);
     EXPECT_TRUE(GuLocDicoGenIsEnabled());
     GuLocDicoGenTerminate();
     const std::u16string file = tmp / u"A.dico";
-    EXPECT_EQ(Lines(file), (std::vector<std::u16string>{u"%d items_>$$>_", u"caf\u00E9 \u65E5_>$$>_", u"one_>$$>_"}));
+    EXPECT_EQ(Lines(file), (std::vector<std::u16string>{u"%d items_>$$>_", u"caf\u00E9 \u65E5_>$$>_", u"narrow_>$$>_",
+                                                        u"one_>$$>_"}));
 
     // As a translator might leave it, with a blank line in the middle.
     ASSERT_TRUE(WriteFile(file, "\xFF\xFE" + Utf16LE(u"one_>$$>_un\r\n\r\nkept_>$$>_gard\u00E9\r\n")));
