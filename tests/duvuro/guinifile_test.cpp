@@ -128,6 +128,8 @@ TEST(GuIniFile, LookupsAndMerging)
 
     EXPECT_TRUE(ini.LoadFile(b.c_str(), true));
     EXPECT_EQ(Str(ini.GetFileName()), b);
+    EXPECT_TRUE(ini.LoadFile(ini.GetFileName(), true)); // its own name, which the reset frees
+    EXPECT_EQ(Str(ini.GetFileName()), b);
     EXPECT_EQ(Dump(ini), u"[main]\nname=second\n[Other]\nx=1\n");
     EXPECT_FALSE(ini.LoadFile((tmp / u"missing.ini").c_str(), true));
     EXPECT_EQ(Dump(ini), u"");

@@ -320,10 +320,13 @@ unsigned int GuIniFile::Release()
 
 // ---- GuIniFile: reading -------------------------------------------------------------------------
 
-bool GuIniFile::LoadFile(const GWCHAR* path, bool reset)
+bool GuIniFile::LoadFile(const GWCHAR* given, bool reset)
 {
-    if (!path || !*path)
+    if (!given || !*given)
         return false;
+    // A copy: the path may be this file's own name, which a reset frees.
+    const std::u16string owned(given);
+    const GWCHAR* path = owned.c_str();
     IniScope scope(&m_allocator);
     if (reset) {
         ClearLocked();
