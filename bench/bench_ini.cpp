@@ -11,6 +11,7 @@
 #include <ini.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -34,11 +35,11 @@ std::string Name(const char* prefix, int i) { return prefix + std::to_string(i);
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// The file, written once, in the folder the benchmark runs in.
+// The file, written once, in the system's temporary folder.
 const std::string& IniPath()
 {
     static const std::string path = [] {
-        std::string p = "bench_ini_10000.ini";
+        std::string p = (std::filesystem::temp_directory_path() / "duvuro-bench-ini-10000.ini").string();
         std::FILE* f = std::fopen(p.c_str(), "wb");
         for (int s = 0; s < kSections; ++s) {
             std::fprintf(f, "[%s]\r\n", Name("Section", s).c_str());
