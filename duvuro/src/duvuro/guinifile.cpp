@@ -268,13 +268,13 @@ GuIniFile::GuIniFile(const GWCHAR* path)
 
 GuIniFile::~GuIniFile()
 {
-    if (DuvUroIsTerminated())
-        return; // the pages are left to process exit with everything in them
     // Mended: every file once saved itself here, changed or not, which
     // rewrote a file the program had only read (its comments, its blank
     // lines and whatever the reader skipped were gone).
-    if (m_bAutoSave && m_bModified)
+    if (m_bAutoSave && m_bModified && !DuvUroIsTerminated())
         DumpFile(nullptr, false);
+    // Also after the shut-down: everything of a file lies in its own pages
+    // and its tree nodes, which no shut-down step frees (they were lost).
     IniScope scope(&m_allocator);
     ClearLocked();
     m_strFileName.FreeData();
