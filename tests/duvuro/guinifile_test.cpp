@@ -295,9 +295,10 @@ TEST(GuIniFile, NoDataLoss)
     }
     EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF[A]\r\nk=1 ; not a comment\r\n[B]\r\nj=2\r\nnew=3\r\n");
 
-    // UTF-16 with an unpaired surrogate does not decode.
-    const std::string unreadable = "\xFF\xFE[\x00"
-                                   "A\x00]\x00\x00\xD8";
+    // UTF-16 cut in the middle of a unit does not decode.
+    const std::string unreadable("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0"
+                                 "1\0x",
+                                 19);
     const std::u16string bad = tmp / u"bad.ini";
     ASSERT_TRUE(WriteFile(bad, unreadable));
     {

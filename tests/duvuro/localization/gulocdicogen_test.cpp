@@ -149,3 +149,19 @@ TEST(GuLocDicoGen, NamesStayInTheFolder)
     EXPECT_TRUE(SortedNames(inside).empty());
     EXPECT_EQ(SortedNames(tmp.Path()), (std::vector<std::u16string>{u"dico"}));
 }
+
+// A generated file that cannot be read gives no dictionary (the error is
+// the last error), so it is not written over; the error texts made while
+// trying are not recorded into the dictionary being started.
+TEST(GuLocDicoGen, UnreadableFileIsKept)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    // UTF-16 cut in the middle of a unit does not decode.
+    const std::string unreadable = std::string("\xFF\xFE") + std::string("a\0_\0>\0$\0$\0>\0_\0x", 15);
+    ASSERT_TRUE(WriteFile(tmp / u"A.dico", unreadable));
+    EnableGeneration(tmp, u"A");
+    EXPECT_EQ(Str(GuLocalizeStringW(u"text")), u"text");
+    GuLocDicoGenTerminate();
+    EXPECT_EQ(ReadFile(tmp / u"A.dico"), unreadable);
+}

@@ -48,6 +48,12 @@ std::atomic<int> g_switch{SwitchUnread};
 // inner read now answers off without keeping the answer.
 thread_local bool t_readingSwitch = false;
 
+// Set while this thread records a text. Starting a dictionary reads its
+// file, and a failure there makes an error text, which is translated and so
+// recorded: without this the half-started dictionary would be started again
+// and again.
+thread_local bool t_recording = false;
+
 // A name that appending to the folder keeps inside it.
 bool IsPlainName(const GuString& name)
 {
@@ -92,8 +98,12 @@ bool GuLocDicoGenIsEnabled()
 
 void GuLocDicoGenRecordString(const GWCHAR* text)
 {
-    if (!text || !GuLocDicoGenIsEnabled())
+    if (!text || t_recording || !GuLocDicoGenIsEnabled())
         return;
+    t_recording = true;
+    struct Done {
+        ~Done() { t_recording = false; }
+    } done;
     GuLocDicoGenState& state = State();
     if (state.dictionaries.IsEmpty()) {
         GuString name;
