@@ -1,8 +1,9 @@
 // The converter engine against ICU (u_strFromUTF8, u_strToUTF8) and iconv:
-// UTF-8 to UTF-16 and back over 16 MiB of ASCII text and of mixed text
+// UTF-8 to UTF-16 and back over 1 MiB of ASCII text and of mixed text
 // (Latin with accents, Cyrillic, CJK, emoji). Groups are named
 // "<direction>_<text>/<implementation>"; the program ends with the time
-// ratios.
+// ratios. The memcpy row of each group copies the converted result, the
+// bandwidth limit of any converter.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kTextBytes = 16u << 20;
+constexpr size_t kTextBytes = 1u << 20;
 
 std::string Repeat(const char* const* pieces, size_t count)
 {
@@ -136,6 +137,19 @@ void ToUtf16Iconv(benchmark::State& state, const Sample* sample)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text->size()));
 }
 
+// The bytes of the UTF-16 result copied: what any converter at least moves.
+void ToUtf16Memcpy(benchmark::State& state, const Sample* sample)
+{
+    const std::u16string& wide = sample->utf16;
+    std::vector<GWCHAR> out(wide.size() + 1);
+    for (auto _ : state) {
+        std::memcpy(out.data(), wide.data(), wide.size() * sizeof(GWCHAR));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample->utf8.size()));
+}
+
 // ---- UTF-16 to UTF-8 -----------------------------------------------------------------------
 
 void ToUtf8Duvuro(benchmark::State& state, const Sample* sample)
@@ -188,6 +202,18 @@ void ToUtf8Iconv(benchmark::State& state, const Sample* sample)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text->size()));
 }
 
+void ToUtf8Memcpy(benchmark::State& state, const Sample* sample)
+{
+    const std::string* text = &sample->utf8;
+    std::vector<char> out(text->size() + 16);
+    for (auto _ : state) {
+        std::memcpy(out.data(), text->data(), text->size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text->size()));
+}
+
 void RegisterAll()
 {
     static const Sample ascii = MakeSample(AsciiText());
@@ -199,12 +225,14 @@ void RegisterAll()
     for (const auto& t : texts) {
         const std::string to16 = std::string("utf8_to_utf16_") + t.name;
         const std::string to8 = std::string("utf16_to_utf8_") + t.name;
-        benchmark::RegisterBenchmark((to16 + "/duvuro").c_str(), ToUtf16Duvuro, t.text)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((to16 + "/icu").c_str(), ToUtf16Icu, t.text)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((to16 + "/iconv").c_str(), ToUtf16Iconv, t.text)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((to8 + "/duvuro").c_str(), ToUtf8Duvuro, t.text)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((to8 + "/icu").c_str(), ToUtf8Icu, t.text)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((to8 + "/iconv").c_str(), ToUtf8Iconv, t.text)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((to16 + "/duvuro").c_str(), ToUtf16Duvuro, t.text)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((to16 + "/memcpy").c_str(), ToUtf16Memcpy, t.text)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((to16 + "/icu").c_str(), ToUtf16Icu, t.text)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((to16 + "/iconv").c_str(), ToUtf16Iconv, t.text)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((to8 + "/duvuro").c_str(), ToUtf8Duvuro, t.text)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((to8 + "/memcpy").c_str(), ToUtf8Memcpy, t.text)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((to8 + "/icu").c_str(), ToUtf8Icu, t.text)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((to8 + "/iconv").c_str(), ToUtf8Iconv, t.text)->Unit(benchmark::kMicrosecond);
     }
 }
 

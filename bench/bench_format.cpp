@@ -1,5 +1,6 @@
 // Formatting speed: the library's formatter against glibc's swprintf and
-// snprintf and against {fmt}, on the pieces log lines are made of.
+// snprintf and against {fmt}, on the pieces log lines are made of and on
+// typical narrow log lines.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -38,7 +39,7 @@ struct LogArgs {
         benchmark::DoNotOptimize(namew);
         benchmark::DoNotOptimize(name8);
         benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
     }
 };
 
@@ -110,6 +111,95 @@ void LogNarrowFmt(benchmark::State& state)
     });
 }
 
+// ---- typical narrow log lines into a buffer ---------------------------------------
+// The formatter against {fmt} writing the same lines from formats read at
+// run time, as printf-style formats are (bench_strings measures the same
+// lines through the string's narrow Format).
+
+struct LineArgs {
+    const char* name = "copy";
+    const char* version = "1.3.1";
+    const char* platform = "x64_n6";
+    const char* computer = "workstation";
+    const char* collection = "collection";
+    int items = 1234;
+    int step = 7;
+    double seconds = 3.14159;
+    void Touch()
+    {
+        benchmark::DoNotOptimize(name);
+        benchmark::DoNotOptimize(version);
+        benchmark::DoNotOptimize(platform);
+        benchmark::DoNotOptimize(computer);
+        benchmark::DoNotOptimize(collection);
+        benchmark::DoNotOptimize(items);
+        benchmark::DoNotOptimize(step);
+        seconds = duvurobench::Opaque(seconds);
+    }
+};
+
+template <class F>
+void Line(benchmark::State& state, F&& line)
+{
+    char buf[kRoom];
+    LineArgs a;
+    Measure(state, [&] {
+        a.Touch();
+        return line(buf, a);
+    });
+}
+
+template <class... Args>
+size_t FmtRuntime(char* buf, const char* format, const Args&... args)
+{
+    auto r = fmt::format_to_n(buf, kRoom - 1, fmt::runtime(format), args...);
+    *r.out = 0;
+    return r.size;
+}
+
+void LineItemsDuvuro(benchmark::State& state)
+{
+    Line(state, [](char* b, const LineArgs& a) {
+        return GuFormatA(b, kRoom, "%s: %d items in %.2f s", a.name, a.items, a.seconds);
+    });
+}
+void LineItemsFmt(benchmark::State& state)
+{
+    Line(state, [](char* b, const LineArgs& a) {
+        return FmtRuntime(b, "{}: {} items in {:.2f} s", a.name, a.items, a.seconds);
+    });
+}
+void LineBannerDuvuro(benchmark::State& state)
+{
+    Line(state, [](char* b, const LineArgs& a) {
+        return GuFormatA(b, kRoom, "Vandrell quorvane Workstation Diagnostics Version %s for %s", a.version,
+                         a.platform);
+    });
+}
+void LineBannerFmt(benchmark::State& state)
+{
+    Line(state, [](char* b, const LineArgs& a) {
+        return FmtRuntime(b, "Vandrell quorvane Workstation Diagnostics Version {} for {}", a.version, a.platform);
+    });
+}
+void LineFieldDuvuro(benchmark::State& state)
+{
+    Line(state, [](char* b, const LineArgs& a) { return GuFormatA(b, kRoom, "Computer name       : %s", a.computer); });
+}
+void LineFieldFmt(benchmark::State& state)
+{
+    Line(state, [](char* b, const LineArgs& a) { return FmtRuntime(b, "Computer name       : {}", a.computer); });
+}
+void LineStepDuvuro(benchmark::State& state)
+{
+    Line(state,
+         [](char* b, const LineArgs& a) { return GuFormatA(b, kRoom, "step %d of %s done", a.step, a.collection); });
+}
+void LineStepFmt(benchmark::State& state)
+{
+    Line(state, [](char* b, const LineArgs& a) { return FmtRuntime(b, "step {} of {} done", a.step, a.collection); });
+}
+
 // ---- one integer ---------------------------------------------------------------
 
 void IntDuvuro(benchmark::State& state)
@@ -151,7 +241,7 @@ void DoubleDuvuro(benchmark::State& state)
     GWCHAR buf[kRoom];
     double v = 2.718281828459045;
     Measure(state, [&] {
-        benchmark::DoNotOptimize(v);
+        v = duvurobench::Opaque(v);
         return GuFormatW(buf, kRoom, u"%f", v);
     });
 }
@@ -161,7 +251,7 @@ void DoubleSwprintf(benchmark::State& state)
     wchar_t buf[kRoom];
     double v = 2.718281828459045;
     Measure(state, [&] {
-        benchmark::DoNotOptimize(v);
+        v = duvurobench::Opaque(v);
         return std::swprintf(buf, kRoom, L"%f", v);
     });
 }
@@ -171,7 +261,7 @@ void DoubleFmt(benchmark::State& state)
     char16_t buf[kRoom];
     double v = 2.718281828459045;
     Measure(state, [&] {
-        benchmark::DoNotOptimize(v);
+        v = duvurobench::Opaque(v);
         auto r = fmt::format_to_n(buf, kRoom - 1, u"{:f}", v);
         *r.out = 0;
         return r.size;
@@ -220,6 +310,14 @@ BENCHMARK(LogFmt)->Name("format_log/fmt");
 BENCHMARK(LogNarrowDuvuro)->Name("format_log_narrow/duvuro");
 BENCHMARK(LogNarrowSnprintf)->Name("format_log_narrow/snprintf");
 BENCHMARK(LogNarrowFmt)->Name("format_log_narrow/fmt");
+BENCHMARK(LineItemsDuvuro)->Name("format_line_items/duvuro");
+BENCHMARK(LineItemsFmt)->Name("format_line_items/fmt");
+BENCHMARK(LineBannerDuvuro)->Name("format_line_banner/duvuro");
+BENCHMARK(LineBannerFmt)->Name("format_line_banner/fmt");
+BENCHMARK(LineFieldDuvuro)->Name("format_line_field/duvuro");
+BENCHMARK(LineFieldFmt)->Name("format_line_field/fmt");
+BENCHMARK(LineStepDuvuro)->Name("format_line_step/duvuro");
+BENCHMARK(LineStepFmt)->Name("format_line_step/fmt");
 BENCHMARK(IntDuvuro)->Name("format_int/duvuro");
 BENCHMARK(IntSwprintf)->Name("format_int/swprintf");
 BENCHMARK(IntFmt)->Name("format_int/fmt");

@@ -4,7 +4,10 @@
 // text, and the line through to the file), against spdlog writing the same
 // lines to a file through a message-only pattern, flushed after each one as
 // well. The whole report of one run is measured the same way: what writing
-// each line through costs a run.
+// each line through costs a run. The "_unflushed" groups measure the
+// logger's own road into a file, without a callback and without a flush
+// per line (its own file: CR LF line ends, UTF-8), against spdlog unflushed
+// with the same line end: what the logger itself costs a line.
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
@@ -41,14 +44,39 @@ GuLogger* ToolLogger(CLogOutput& out, const fs::path& path)
     return logger;
 }
 
-std::shared_ptr<spdlog::logger> SpdLogger(const char* name, const fs::path& path)
+std::shared_ptr<spdlog::logger> SpdLogger(const char* name, const fs::path& path, bool flushEachLine = true)
 {
     spdlog::drop(name);
     auto logger = spdlog::basic_logger_st(name, path.string(), true);
     logger->set_pattern("%v");
     // The tool writes each line through; so does its peer.
-    logger->flush_on(spdlog::level::trace);
+    if (flushEachLine)
+        logger->flush_on(spdlog::level::trace);
+    else
+        logger->flush_on(spdlog::level::off);
     return logger;
+}
+
+// The library started and its logger writing its own file alone: no
+// callback, no flush per line; the lines still queue, as they always do.
+GuLogger* OwnFileLogger(const fs::path& path)
+{
+    GuApplication::GetCurrentApp();
+    GuLogger* logger = GuLogger::GetInstance();
+    fs::remove(path);
+    logger->SetCallback(nullptr, nullptr, 1);
+    logger->EnableFlushAuto(0);
+    logger->SetOutputFile(path.u16string().c_str());
+    logger->SetOutputMode(GuLogger::OutputFile);
+    return logger;
+}
+
+void EndOwnFile(GuLogger* logger)
+{
+    logger->SetOutputMode(GuLogger::OutputCallback);
+    logger->SetOutputFile(nullptr);
+    logger->EnableFlushAuto(1);
+    logger->Empty();
 }
 
 // ---- a formatted line: "step %d of %s done" ---------------------------------
@@ -82,6 +110,37 @@ void FormattedSpdlog(benchmark::State& state)
     }
     logger->flush();
     spdlog::drop("formatted");
+    logger.reset();
+    fs::remove(path);
+}
+
+void FormattedUnflushedDuvuro(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_duvuro_own.log");
+    GuLogger* logger = OwnFileLogger(path);
+    const GWCHAR* name = u"collection";
+    int step = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(name);
+        logger->Log(GuLogger::LevelInfo, u"step %d of %s done", ++step, name);
+    }
+    EndOwnFile(logger);
+    fs::remove(path);
+}
+
+void FormattedUnflushedSpdlog(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_spdlog_own.log");
+    auto logger = SpdLogger("formatted_unflushed", path, false);
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, "\r\n"));
+    const char* name = "collection";
+    int step = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(name);
+        logger->info("step {} of {} done", ++step, name);
+    }
+    logger->flush();
+    spdlog::drop("formatted_unflushed");
     logger.reset();
     fs::remove(path);
 }
@@ -120,6 +179,36 @@ void CapturedSpdlog(benchmark::State& state)
     }
     logger->flush();
     spdlog::drop("captured");
+    logger.reset();
+    fs::remove(path);
+}
+
+void CapturedUnflushedDuvuro(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_duvuro_own_text.log");
+    GuLogger* logger = OwnFileLogger(path);
+    const GWCHAR* text = kCaptured16;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text);
+        logger->LogText(GuLogger::LevelInfo | GuLogger::LevelNoLineEnd, text);
+    }
+    EndOwnFile(logger);
+    fs::remove(path);
+}
+
+void CapturedUnflushedSpdlog(benchmark::State& state)
+{
+    const fs::path path = BenchFile("bench_logger_spdlog_own_text.log");
+    auto logger = SpdLogger("captured_unflushed", path, false);
+    // The text's own LF, stored as CR LF as the logger's own file stores it.
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, "\r\n"));
+    const spdlog::string_view_t text(kCaptured8, sizeof kCaptured8 - 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        logger->log(spdlog::level::info, text);
+    }
+    logger->flush();
+    spdlog::drop("captured_unflushed");
     logger.reset();
     fs::remove(path);
 }
@@ -202,6 +291,10 @@ BENCHMARK(FormattedDuvuro)->Name("log_line/duvuro")->Iterations(kLines);
 BENCHMARK(FormattedSpdlog)->Name("log_line/spdlog")->Iterations(kLines);
 BENCHMARK(CapturedDuvuro)->Name("log_captured_text/duvuro")->Iterations(kLines);
 BENCHMARK(CapturedSpdlog)->Name("log_captured_text/spdlog")->Iterations(kLines);
+BENCHMARK(FormattedUnflushedDuvuro)->Name("log_line_unflushed/duvuro")->Iterations(kLines);
+BENCHMARK(FormattedUnflushedSpdlog)->Name("log_line_unflushed/spdlog")->Iterations(kLines);
+BENCHMARK(CapturedUnflushedDuvuro)->Name("log_captured_text_unflushed/duvuro")->Iterations(kLines);
+BENCHMARK(CapturedUnflushedSpdlog)->Name("log_captured_text_unflushed/spdlog")->Iterations(kLines);
 BENCHMARK(ReportDuvuro)->Name("report/duvuro")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReportSpdlog)->Name("report/spdlog")->Unit(benchmark::kMicrosecond);
 

@@ -104,6 +104,20 @@ private:
     std::vector<std::string> order_;
 };
 
+// The value, read through a pointer that the compiler has lost track of, so
+// that no call can be folded into a constant. Floating-point arguments go
+// through this, never through benchmark::DoNotOptimize on the variable: GCC
+// 12 builds that asm ("+m,r") so that it reads the variable's memory before
+// the value is ever stored there, and the benchmark then measures whatever
+// the stack held (0.0 here) instead of the value it names.
+template <class T>
+inline T Opaque(const T& value)
+{
+    const T* p = &value;
+    benchmark::DoNotOptimize(p);
+    return *p;
+}
+
 // The body of a benchmark program's main: runs what the command line selects
 // and prints the ratios.
 inline int RunWithRatios(int argc, char** argv, const std::string& subject = "duvuro")

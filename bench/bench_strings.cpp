@@ -1,6 +1,7 @@
 // String operations against their standard and C library peers: search,
-// replacement (and its growth with the text), formatting into a string,
-// number parsing and printing, and the wildcard match.
+// replacement (and its growth with the text), formatting into a string (wide,
+// and narrow against {fmt} with runtime formats), number parsing and
+// printing, and the wildcard match.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -107,7 +108,7 @@ void FormatDuvuro(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(name);
         benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
         s.Format(u"%s: %d items in %.2f s", name, items, seconds);
         benchmark::DoNotOptimize(static_cast<const GWCHAR*>(s));
     }
@@ -122,7 +123,7 @@ void FormatFmt(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(name);
         benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
         s.clear();
         fmt::format_to(std::back_inserter(s), u"{}: {} items in {:.2f} s", std::u16string_view(name), items, seconds);
         benchmark::DoNotOptimize(s.data());
@@ -138,12 +139,106 @@ void FormatSwprintf(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(name);
         benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(seconds);
+        seconds = duvurobench::Opaque(seconds);
         s.resize(256);
         const int n = std::swprintf(&s[0], s.size(), L"%ls: %d items in %.2f s", name, items, seconds);
         s.resize(size_t(n > 0 ? n : 0));
         benchmark::DoNotOptimize(s.data());
     }
+}
+
+// ---- narrow Format of typical log lines ---------------------------------------------------
+// The string's narrow Format (formatted narrowly, then decoded into the
+// string) against {fmt} writing the same line into a buffer from a format
+// read at run time, as the printf-style formats are.
+
+struct NarrowArgs {
+    const char* name = "copy";
+    const char* version = "1.3.1";
+    const char* platform = "x64_n6";
+    const char* computer = "workstation";
+    const char* collection = "collection";
+    int items = 1234;
+    int step = 7;
+    double seconds = 3.14159;
+    void Touch()
+    {
+        benchmark::DoNotOptimize(name);
+        benchmark::DoNotOptimize(version);
+        benchmark::DoNotOptimize(platform);
+        benchmark::DoNotOptimize(computer);
+        benchmark::DoNotOptimize(collection);
+        benchmark::DoNotOptimize(items);
+        benchmark::DoNotOptimize(step);
+        seconds = duvurobench::Opaque(seconds);
+    }
+};
+
+template <class F>
+void NarrowLine(benchmark::State& state, F&& line)
+{
+    NarrowArgs a;
+    for (auto _ : state) {
+        a.Touch();
+        line(a);
+        benchmark::ClobberMemory();
+    }
+}
+
+template <class... Args>
+size_t FmtLine(char* buf, size_t room, const char* format, const Args&... args)
+{
+    auto r = fmt::format_to_n(buf, room - 1, fmt::runtime(format), args...);
+    *r.out = 0;
+    return r.size;
+}
+
+void NarrowItemsDuvuro(benchmark::State& state)
+{
+    GuString s;
+    NarrowLine(state, [&](const NarrowArgs& a) { s.Format("%s: %d items in %.2f s", a.name, a.items, a.seconds); });
+}
+void NarrowItemsFmt(benchmark::State& state)
+{
+    char buf[256];
+    NarrowLine(state, [&](const NarrowArgs& a) {
+        FmtLine(buf, sizeof buf, "{}: {} items in {:.2f} s", a.name, a.items, a.seconds);
+    });
+}
+void NarrowBannerDuvuro(benchmark::State& state)
+{
+    GuString s;
+    NarrowLine(state, [&](const NarrowArgs& a) {
+        s.Format("Vandrell quorvane Workstation Diagnostics Version %s for %s", a.version, a.platform);
+    });
+}
+void NarrowBannerFmt(benchmark::State& state)
+{
+    char buf[256];
+    NarrowLine(state, [&](const NarrowArgs& a) {
+        FmtLine(buf, sizeof buf, "Vandrell quorvane Workstation Diagnostics Version {} for {}", a.version, a.platform);
+    });
+}
+void NarrowFieldDuvuro(benchmark::State& state)
+{
+    GuString s;
+    NarrowLine(state, [&](const NarrowArgs& a) { s.Format("Computer name       : %s", a.computer); });
+}
+void NarrowFieldFmt(benchmark::State& state)
+{
+    char buf[256];
+    NarrowLine(state, [&](const NarrowArgs& a) { FmtLine(buf, sizeof buf, "Computer name       : {}", a.computer); });
+}
+void NarrowStepDuvuro(benchmark::State& state)
+{
+    GuString s;
+    NarrowLine(state, [&](const NarrowArgs& a) { s.Format("step %d of %s done", a.step, a.collection); });
+}
+void NarrowStepFmt(benchmark::State& state)
+{
+    char buf[256];
+    NarrowLine(state,
+               [&](const NarrowArgs& a) { FmtLine(buf, sizeof buf, "step {} of {} done", a.step, a.collection); });
 }
 
 // ---- number parsing --------------------------------------------------------------------------
@@ -255,8 +350,8 @@ void PrintDoubleDuvuro(benchmark::State& state)
 {
     char buf[GU_DOUBLETOSTR_SIZE];
     for (auto _ : state)
-        for (double v : kPrintDoubles) {
-            benchmark::DoNotOptimize(v);
+        for (const double& value : kPrintDoubles) {
+            const double v = duvurobench::Opaque(value);
             benchmark::DoNotOptimize(GuDoubleToStrA(v, buf));
         }
     state.SetItemsProcessed(int64_t(state.iterations()) * 8);
@@ -267,8 +362,7 @@ void PrintDoubleToChars(benchmark::State& state)
     char buf[GU_DOUBLETOSTR_SIZE];
     for (auto _ : state)
         for (size_t i = 0; i < 8; ++i) {
-            double v = kPrintDoubles[i];
-            benchmark::DoNotOptimize(v);
+            const double v = duvurobench::Opaque(kPrintDoubles[i]);
             *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, kPrintDecimals[i]).ptr = 0;
             benchmark::DoNotOptimize(buf);
         }
@@ -279,9 +373,20 @@ void PrintDoubleSnprintf(benchmark::State& state)
     char buf[GU_DOUBLETOSTR_SIZE];
     for (auto _ : state)
         for (size_t i = 0; i < 8; ++i) {
-            double v = kPrintDoubles[i];
-            benchmark::DoNotOptimize(v);
+            const double v = duvurobench::Opaque(kPrintDoubles[i]);
             benchmark::DoNotOptimize(std::snprintf(buf, sizeof buf, "%.*f", kPrintDecimals[i], v));
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 8);
+}
+
+// FromDouble: the same choice of decimals into a string.
+void PrintDoubleStringDuvuro(benchmark::State& state)
+{
+    GuString s;
+    for (auto _ : state)
+        for (const double& value : kPrintDoubles) {
+            const double v = duvurobench::Opaque(value);
+            benchmark::DoNotOptimize(s.FromDouble(v));
         }
     state.SetItemsProcessed(int64_t(state.iterations()) * 8);
 }
@@ -347,6 +452,14 @@ BENCHMARK(ReplaceDuvuro)->Name("replace_growth")->RangeMultiplier(8)->Range(4096
 BENCHMARK(FormatDuvuro)->Name("format_log_string/duvuro");
 BENCHMARK(FormatFmt)->Name("format_log_string/fmt");
 BENCHMARK(FormatSwprintf)->Name("format_log_string/swprintf");
+BENCHMARK(NarrowItemsDuvuro)->Name("format_narrow_items/duvuro");
+BENCHMARK(NarrowItemsFmt)->Name("format_narrow_items/fmt");
+BENCHMARK(NarrowBannerDuvuro)->Name("format_narrow_banner/duvuro");
+BENCHMARK(NarrowBannerFmt)->Name("format_narrow_banner/fmt");
+BENCHMARK(NarrowFieldDuvuro)->Name("format_narrow_field/duvuro");
+BENCHMARK(NarrowFieldFmt)->Name("format_narrow_field/fmt");
+BENCHMARK(NarrowStepDuvuro)->Name("format_narrow_step/duvuro");
+BENCHMARK(NarrowStepFmt)->Name("format_narrow_step/fmt");
 BENCHMARK(ParseIntDuvuro)->Name("parse_int/duvuro");
 BENCHMARK(ParseIntStrtol)->Name("parse_int/strtol");
 BENCHMARK(ParseIntFromChars)->Name("parse_int/from_chars");
@@ -361,6 +474,8 @@ BENCHMARK(PrintIntSnprintf)->Name("print_int/snprintf");
 BENCHMARK(PrintDoubleDuvuro)->Name("print_double/duvuro");
 BENCHMARK(PrintDoubleToChars)->Name("print_double/to_chars");
 BENCHMARK(PrintDoubleSnprintf)->Name("print_double/snprintf");
+BENCHMARK(PrintDoubleStringDuvuro)->Name("print_double_string/duvuro");
+BENCHMARK(PrintDoubleToChars)->Name("print_double_string/to_chars");
 BENCHMARK(MatchDuvuro)->Name("match/duvuro");
 BENCHMARK(MatchFnmatch)->Name("match/fnmatch");
 BENCHMARK(MatchStarsDuvuro)->Name("match_stars_24/duvuro")->Arg(24);

@@ -2,7 +2,9 @@
 // wrappers and the text utilities: nothing may crash, write outside its
 // target or trip a sanitizer, the counting pass must agree with the
 // conversion, a target that is too small must give a prefix of the full
-// result, and legal text must survive the round trips.
+// result, and legal text must survive the round trips. Everything runs on
+// each of the engine's paths (portable, SSE2, AVX2 where there), and every
+// result, cursor and target byte must be the same on all of them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "duvuro/detail/guconvpath.h"
 #include "duvuro/guconv.h"
 
 namespace {
@@ -19,6 +22,17 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
+
+// Everything a run of the body produced, compared between the paths.
+std::string g_record;
+
+template <typename T>
+void Record(const T* data, size_t n)
+{
+    g_record.append(reinterpret_cast<const char*>(data), n * sizeof(T));
+}
+
+void Record(long long value) { Record(&value, 1); }
 
 // Runs one member over the source into a target of exactly room units (a
 // vector of that size, so that the address sanitizer sees any write past it)
@@ -38,6 +52,9 @@ int Run(Member member, const std::vector<Src>& source, size_t room, int mode, st
     Check(s >= begin && s <= end);
     const size_t written = size_t(t - full->data());
     Check(written <= roomy);
+    Record(result);
+    Record(s - begin);
+    Record(full->data(), full->size());
     full->resize(written);
 
     // Counting mode stops where the conversion stops and counts its bytes.
@@ -50,7 +67,8 @@ int Run(Member member, const std::vector<Src>& source, size_t room, int mode, st
     std::vector<Dst> small(room);
     s = begin;
     t = small.data();
-    member(&s, end, &t, small.data() + room, mode);
+    Record(member(&s, end, &t, small.data() + room, mode));
+    Record(small.data(), small.size());
     const size_t part = size_t(t - small.data());
     Check(part <= room && part <= written);
     Check(part == 0 || std::memcmp(small.data(), full->data(), part * sizeof(Dst)) == 0);
@@ -64,12 +82,8 @@ int Utf16ToUtf16(const GWCHAR** s, const GWCHAR* e, GWCHAR** t, GWCHAR* te, int)
     return GuConvertUTF16ToUTF16(s, e, t, te);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void RunAll(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
     const size_t room = data[0] % 48;
     const int mode = (data[0] & 0x80) ? GuLenientConversion : GuStrictConversion;
     const std::vector<char> bytes(reinterpret_cast<const char*>(data) + 1, reinterpret_cast<const char*>(data) + size);
@@ -134,18 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<GWCHAR> w(room + 1);
     std::vector<unsigned> w32(room + 1);
     std::vector<char> n(room + 1);
-    GuAnsiToUTF16(text.c_str(), 0, w.data(), w.size());
-    GuAnsiToUTF32(text.c_str(), 0, w32.data(), w32.size());
-    GuAnsiToUTF8(text.c_str(), 0, n.data(), n.size());
-    GuUTF8ToAnsi(text.c_str(), 0, n.data(), n.size());
-    GuUTF8ToUTF16(text.c_str(), 0, w.data(), w.size());
-    GuUTF8ToUTF32(text.c_str(), 0, w32.data(), w32.size());
-    GuUTF16ToAnsi(wide.c_str(), 0, n.data(), n.size());
-    GuUTF16ToUTF8(wide.c_str(), 0, n.data(), n.size());
-    GuUTF16ToUTF32(wide.c_str(), 0, w32.data(), w32.size());
-    GuUTF32ToAnsi(wide32.data(), 0, n.data(), n.size());
-    GuUTF32ToUTF16(wide32.data(), 0, w.data(), w.size());
-    GuUTF32ToUTF8(wide32.data(), 0, n.data(), n.size());
+    Record(GuAnsiToUTF16(text.c_str(), 0, w.data(), w.size()));
+    Record(GuAnsiToUTF32(text.c_str(), 0, w32.data(), w32.size()));
+    Record(GuAnsiToUTF8(text.c_str(), 0, n.data(), n.size()));
+    Record(GuUTF8ToAnsi(text.c_str(), 0, n.data(), n.size()));
+    Record(GuUTF8ToUTF16(text.c_str(), 0, w.data(), w.size()));
+    Record(GuUTF8ToUTF32(text.c_str(), 0, w32.data(), w32.size()));
+    Record(GuUTF16ToAnsi(wide.c_str(), 0, n.data(), n.size()));
+    Record(GuUTF16ToUTF8(wide.c_str(), 0, n.data(), n.size()));
+    Record(GuUTF16ToUTF32(wide.c_str(), 0, w32.data(), w32.size()));
+    Record(GuUTF32ToAnsi(wide32.data(), 0, n.data(), n.size()));
+    Record(GuUTF32ToUTF16(wide32.data(), 0, w.data(), w.size()));
+    Record(GuUTF32ToUTF8(wide32.data(), 0, n.data(), n.size()));
+    Record(w.data(), w.size());
+    Record(w32.data(), w32.size());
+    Record(n.data(), n.size());
     GuMultiByteLen(text.c_str());
     GuMultiByteSize(text.c_str());
     GuWideLen(wide.c_str());
@@ -162,5 +179,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     conv.UnicodeToUtf8(wide.c_str(), 0);
     conv.AnsiToUnicode(text.c_str());
     conv.UnicodeToAnsi(wide.c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    using duvuro::detail::ConversionPath;
+    const ConversionPath before = duvuro::detail::SelectConversionPath(ConversionPath::Portable);
+    g_record.clear();
+    RunAll(data, size);
+    const std::string portable = g_record;
+    for (ConversionPath path : {ConversionPath::Sse2, ConversionPath::Avx2}) {
+        if (!duvuro::detail::ConversionPathAvailable(path))
+            continue;
+        duvuro::detail::SelectConversionPath(path);
+        g_record.clear();
+        RunAll(data, size);
+        Check(g_record == portable);
+    }
+    duvuro::detail::SelectConversionPath(before);
     return 0;
 }

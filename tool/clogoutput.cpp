@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "duvuro/detail/guunits.h"
 #include "duvuro/guasciifile.h"
 #include "duvuro/gulogger.h"
 #include "duvuro/guvariable.h"
@@ -178,7 +179,7 @@ void OnLoggerLines(GuLogger* logger, void* userData)
         // The record is ours now: its text is edited in place, and most
         // lines hold no carriage return at all.
         GuString& text = line.text;
-        if (text.Find(u'\r') >= 0)
+        if (duvuro::detail::HoldsUnit(text, size_t(text.GetLength()), u'\r'))
             text.Remove(u'\r');
         if (text.IsEmpty())
             continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,106 @@ TEST(GuAsciiFile, UnbufferedPositionsStayExact)
         char rest[5] = {0};
         EXPECT_EQ(f.ReadItems(rest, 4, 1), 4u) << "large " << large;
         EXPECT_EQ(std::string(rest), "rest") << "large " << large;
+    }
+}
+
+// Lines read through a descriptor come from a block read ahead; whatever
+// else uses the file finds it where the lines read so far end: the
+// position, the end test, items read and written, a relative seek, the
+// descriptor handed out, a stream made on it, and a copy that shares it.
+// The lines cross the blocks: one is longer than a block, others end just
+// before, at and after a block's end.
+TEST(GuAsciiFile, DescriptorStandsWhereTheLinesEnd)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    const std::u16string path = tmp / u"lines.txt";
+    std::vector<std::string> lines;
+    std::string content;
+    for (size_t length : {size_t(3), size_t(0), size_t(70000), size_t(65536 - 70003 - 1 + 65536), size_t(1),
+                          size_t(65535), size_t(2), size_t(40)}) {
+        lines.push_back(std::string(length, char('a' + lines.size())));
+        content += lines.back() + "\n";
+    }
+    content += "tail";
+    ASSERT_TRUE(WriteFile(path, content));
+    std::vector<int64_t> ends; // where each line's LF is consumed
+    for (size_t at = 0, i = 0; i < lines.size(); ++i) {
+        at += lines[i].size() + 1;
+        ends.push_back(int64_t(at));
+    }
+    // Each operation after line k is read: what it must find.
+    struct Row {
+        const char* what;
+        std::function<std::string(GuAsciiFile&)> op;
+        std::function<std::string(int64_t at)> expected;
+    };
+    const Row rows[] = {
+        {"Tell", [](GuAsciiFile& f) { return std::to_string(f.Tell()); },
+         [](int64_t at) { return std::to_string(at); }},
+        {"IsEOF", [](GuAsciiFile& f) { return std::to_string(f.IsEOF()); }, [](int64_t) { return "0"; }},
+        {"descriptor", [](GuAsciiFile& f) { return std::to_string(os::FdTell(f.GetFileDescriptor())); },
+         [](int64_t at) { return std::to_string(at); }},
+        {"ReadItems",
+         [](GuAsciiFile& f) {
+             char two[2];
+             return std::string(two, f.ReadItems(two, 2, 1));
+         },
+         [&](int64_t at) { return content.substr(size_t(at), 2); }},
+        {"SeekTo back one, Tell",
+         [](GuAsciiFile& f) {
+             const bool moved = f.SeekTo(-1, false);
+             return std::to_string(moved) + " " + std::to_string(f.Tell());
+         },
+         [](int64_t at) { return "1 " + std::to_string(at - 1); }},
+        {"copy reads the next line",
+         [](GuAsciiFile& f) {
+             GuAsciiFile copy(f);
+             std::string line(80000, '\0');
+             const int n = copy.ReadLine(&line[0], int(line.size()));
+             return std::to_string(n) + " " + std::to_string(f.Tell());
+         },
+         [&](int64_t at) {
+             const size_t lf = content.find('\n', size_t(at));
+             const size_t n = (lf == std::string::npos ? content.size() : lf) - size_t(at);
+             return std::to_string(n) + " " + std::to_string(lf == std::string::npos ? content.size() : lf + 1);
+         }},
+    };
+    for (const Row& r : rows)
+        for (size_t k = 0; k + 1 < lines.size(); ++k) {
+            GuAsciiFile f;
+            ASSERT_EQ(f.OpenRead(path.c_str(), true), 0) << r.what;
+            ASSERT_EQ(f.GetFileStream(), nullptr);
+            std::string line(80000, '\0');
+            for (size_t i = 0; i <= k; ++i) {
+                ASSERT_EQ(f.ReadLine(&line[0], int(line.size())), int(lines[i].size())) << r.what << " line " << i;
+                ASSERT_EQ(line.c_str(), lines[i]) << r.what << " line " << i;
+            }
+            EXPECT_EQ(r.op(f), r.expected(ends[k])) << r.what << " after line " << k;
+        }
+
+    // A stream made on the descriptor goes on after the line read.
+    {
+        GuAsciiFile f;
+        ASSERT_EQ(f.OpenRead(path.c_str(), true), 0);
+        GuString text;
+        ASSERT_TRUE(f.ReadLine(text));
+        ASSERT_TRUE(f.ConvertToStream());
+        ASSERT_TRUE(f.ReadLine(text));
+        EXPECT_EQ(text.GetLength(), 0);
+        EXPECT_EQ(f.Tell(), ends[1]);
+    }
+    // Reading and writing one descriptor: a line written after a line read
+    // lands right after it.
+    {
+        GuAsciiFile f;
+        ASSERT_EQ(f.OpenReadWrite(path.c_str(), true, false), 0);
+        char first[8];
+        ASSERT_EQ(f.ReadLine(first, 8), 3);
+        f.EnableAutoEOL(false);
+        EXPECT_EQ(f.WriteLine("XY"), 2);
+        EXPECT_TRUE(f.Close());
+        EXPECT_EQ(ReadFile(path).substr(0, 7), "aaa\nXYc");
     }
 }
 

@@ -131,6 +131,107 @@ TEST_F(LoggerTest, OwnFileText)
     EXPECT_FALSE(logger.GetOutputFilePath(path));
 }
 
+// The own file's replacements where they meet: every "<a>" and "</a>" a
+// blank, every CR LF an LF, the leading LFs of a prefixed level dropped
+// after those replacements, every LF stored as CR LF; text beyond ASCII and
+// lines beyond the logger's local room.
+TEST_F(LoggerTest, OwnFileReplacementsMeet)
+{
+    ostest::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::u16string path = folder / u"meet.log";
+    const std::u16string longText(1500, u'x');
+    struct Row {
+        unsigned char level;
+        std::u16string text;
+        std::string bytes;
+    } rows[] = {
+        {0x80, u"<<a>a>", "< a>"},
+        {0x80, u"<a></a><a", "  <a"},
+        {0x80, u"<a</a>>", "<a >"},
+        {0x80, u"</a", "</a"},
+        {0x80, u"\r\r\n\n\r", "\r\r\n\r\n\r"},
+        {0x80, u"\r<a>\n", "\r \r\n"},
+        {0x81, u"\r\n\n<a>x", "\r\nWARNING:  x"},
+        {0x82, u"\n\r\n", "\r\nERROR: "},
+        {0x82, u"\r\r\nx", "\r\nERROR: \r\r\nx"},
+        {0x80, u"caf\u00e9 <a>\U0001F600</a>", "caf\xC3\xA9  \xF0\x9F\x98\x80 "},
+        {0x80, longText + u"<a>\n", std::string(1500, 'x') + " \r\n"},
+        {0, longText, std::string(1500, 'x') + "\r\n"},
+    };
+    int i = 0;
+    for (const Row& r : rows) {
+        ostest::WriteFile(path, "");
+        GuLogger logger;
+        logger.SetOutputFile(path.c_str());
+        logger.SetOutputMode(GuLogger::OutputFile);
+        logger.LogText(r.level, r.text.c_str());
+        logger.SetOutputMode(0);
+        EXPECT_EQ(ostest::ReadFile(path), r.bytes) << "row " << i;
+        ++i;
+    }
+}
+
+// Log queues what the string's FormatV makes of the format: the whole text
+// (short or beyond any stack room), what came before a refused conversion,
+// nothing for no format.
+TEST_F(LoggerTest, LogQueuesTheFormattedText)
+{
+    const std::u16string wide(3000, u'w');
+    struct Row {
+        const char* what;
+        void (*log)(GuLogger&, const std::u16string&);
+        std::u16string queued;
+    } rows[] = {
+        {"short", [](GuLogger& l, const std::u16string&) { l.Log(0, u"step %d of %s", 7, u"ten"); },
+         u"step 7 of ten\n"},
+        {"long", [](GuLogger& l, const std::u16string& w) { l.Log(0, u"[%s]", w.c_str()); }, u"[" + wide + u"]\n"},
+        {"refused", [](GuLogger& l, const std::u16string&) { l.Log(0, u"abc%y"); }, u"abc\n"},
+        {"lone percent", [](GuLogger& l, const std::u16string&) { l.Log(0, u"%"); }, u""},
+        {"no format", [](GuLogger& l, const std::u16string&) { l.Log(0, static_cast<const GWCHAR*>(nullptr)); }, u""},
+        {"percent as data", [](GuLogger& l, const std::u16string&) { l.Log(0, u"%s", u"100%"); }, u"100%\n"},
+    };
+    GuLogger logger;
+    int i = 0;
+    for (const Row& r : rows) {
+        r.log(logger, wide);
+        std::vector<Queued> lines = Drain(logger);
+        ASSERT_EQ(lines.size(), 1u) << r.what;
+        EXPECT_EQ(lines[0].text, r.queued) << "row " << i << ": " << r.what;
+        ++i;
+    }
+}
+
+// Out gives the caller's string what assigning the queued text gives it:
+// an exact block of a longer text, and its own block kept for a shorter one.
+TEST_F(LoggerTest, OutAssignsLikeAString)
+{
+    GuLogger logger;
+    GuLogger::LogLine line;
+    logger.LogText(0x80, u"first line");
+    ASSERT_TRUE(logger.Out(line));
+    EXPECT_EQ(std::u16string(static_cast<const GWCHAR*>(line.text)), u"first line");
+    EXPECT_EQ(line.text.GetBufferSize(), 11);
+    logger.LogText(0x80, u"short");
+    ASSERT_TRUE(logger.Out(line));
+    EXPECT_EQ(std::u16string(static_cast<const GWCHAR*>(line.text)), u"short");
+    EXPECT_EQ(line.text.GetBufferSize(), 11);
+    logger.LogText(0x80, u"a longer line than both");
+    ASSERT_TRUE(logger.Out(line));
+    EXPECT_EQ(std::u16string(static_cast<const GWCHAR*>(line.text)), u"a longer line than both");
+    EXPECT_EQ(line.text.GetBufferSize(), 24);
+    // Records are reused: the texts after them are whole.
+    for (const GWCHAR* t : {u"0123456789", u"x", u"", u"two\nlines"}) {
+        logger.LogText(0, t);
+        GuLogger::LogLine fresh;
+        ASSERT_TRUE(logger.Out(fresh));
+        std::u16string want(t);
+        if (!want.empty() && want.find(u'\n') == std::u16string::npos)
+            want += u'\n';
+        EXPECT_EQ(std::u16string(static_cast<const GWCHAR*>(fresh.text)), want);
+    }
+}
+
 struct CallbackLog {
     std::vector<size_t> countsSeen;
     bool drain = false;

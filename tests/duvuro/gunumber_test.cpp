@@ -12,7 +12,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "duvuro/guformat.h"
 #include "duvuro/gustring.h"
 
 namespace {
@@ -192,6 +194,89 @@ TEST(GuNumberText, FixedNotation)
     errno = 0;
     EXPECT_EQ(GuFloatToStrW(1.0f, nullptr), nullptr);
     EXPECT_EQ(errno, EINVAL);
+}
+
+namespace {
+
+// The rule as written: multiplied by ten in its own precision until floor
+// gives it back.
+template <class F>
+int DecimalsByFloor(F value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    int n = 0;
+    for (F w = value; w != std::floor(w); w *= F(10))
+        ++n;
+    return n;
+}
+
+// Values around the limits of the integrality test and across magnitudes:
+// powers of two near the last fraction bit, their neighbours, subnormals,
+// and random bit patterns of every exponent.
+template <class F, class Bits>
+std::vector<F> DecimalProbe()
+{
+    std::vector<F> v = {F(0),
+                        -F(0),
+                        F(0.5),
+                        F(-7),
+                        F(1) / F(3),
+                        std::numeric_limits<F>::denorm_min(),
+                        std::numeric_limits<F>::min(),
+                        std::numeric_limits<F>::max()};
+    const int digits = std::numeric_limits<F>::digits;
+    for (int e = digits - 4; e <= digits + 1; ++e) {
+        const F p = std::ldexp(F(1), e);
+        for (F x : {p, std::nextafter(p, F(0)), std::nextafter(p, p * 2), p + F(0.5), p - F(0.5), p + F(0.25)})
+            for (F s : {F(1), F(-1)})
+                v.push_back(s * x);
+    }
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        Bits bits = Bits(state >> (64 - 8 * sizeof(Bits)));
+        F x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x))
+            v.push_back(x);
+    }
+    return v;
+}
+
+} // namespace
+
+// The writers choose their decimals without calling floor; the choice must
+// be the rule's for every value, and the text the formatter's "%.*f" of it.
+TEST(GuNumberText, DecimalsFollowTheRule)
+{
+    for (double x : DecimalProbe<double, uint64_t>()) {
+        const int n = DecimalsByFloor(x);
+        ASSERT_EQ(duvuro::detail::ExactDecimals(x), n) << x;
+        char expected[2048];
+        const int length = GuFormatA(expected, sizeof expected, "%.*f", n, x);
+        char text[GU_DOUBLETOSTR_SIZE];
+        GuDoubleToStrA(x, text);
+        if (length < GU_DOUBLETOSTR_SIZE) {
+            EXPECT_STREQ(text, expected) << x;
+        }
+        GuString s;
+        EXPECT_EQ(std::u16string(s.FromDouble(x)), Wide(expected)) << x;
+    }
+    for (float x : DecimalProbe<float, uint32_t>()) {
+        const int n = DecimalsByFloor(x);
+        ASSERT_EQ(duvuro::detail::ExactDecimals(x), n) << x;
+        char expected[2048];
+        GuFormatA(expected, sizeof expected, "%.*f", n, double(x));
+        char text[GU_FLOATTOSTR_SIZE];
+        EXPECT_STREQ(GuFloatToStrA(x, text), expected) << x;
+        GuString s;
+        EXPECT_EQ(std::u16string(s.FromFloat(x)), Wide(expected)) << x;
+    }
+    // Decimals beyond what a double holds take the formatter's road: its
+    // zeros after the last digit.
+    GuString s;
+    EXPECT_EQ(std::u16string(s.FromDouble(0.5, 1200)), u"0.5" + std::u16string(1199, u'0'));
 }
 
 TEST(GuNumberParse, Integers)

@@ -205,6 +205,21 @@ TEST(GuStringFormatGrowth, WholeTextBeyondTheEstimate)
     EXPECT_EQ(big.GetLength(), 309 + 3);
 }
 
+// A narrow line is formatted into a first block of 512 bytes and, when it
+// is longer, again into one of its length: every length around that block's
+// edge comes out whole, its last character included.
+TEST(GuStringFormatGrowth, NarrowLinesAroundTheFirstBlock)
+{
+    for (int length : {3, 510, 511, 512, 513, 4000}) {
+        GuString s;
+        s.Format("%0*d|%s", length - 2, 7, "\xE9");
+        const std::u16string text = Text(s);
+        ASSERT_EQ(text.size(), size_t(length)) << "length " << length;
+        EXPECT_EQ(text.substr(text.size() - 2), u"|\u00e9") << "length " << length;
+        EXPECT_EQ(text[text.size() - 3], u'7') << "length " << length;
+    }
+}
+
 // A narrow format's bytes are decoded up to their terminator, so a sequence
 // that the text ends inside is decoded byte by byte; decoded by their count,
 // such a text would come out empty.

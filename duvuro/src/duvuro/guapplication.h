@@ -25,6 +25,7 @@
 #include "duvuro/guarray.h"
 #include "duvuro/gucrtallocator.h"
 #include "duvuro/gulibstate.h"
+#include "duvuro/gumemfile.h"
 #include "duvuro/guobject.h"
 #include "duvuro/gustring.h"
 #include "duvuro/gutypes.h"
@@ -161,7 +162,7 @@ private:
     GuObjectTypeManager* m_pObjectTypeManager;
     uint32_t m_nFlags;
     GuString m_strConfigPath;
-    GuMemFileKeyStr m_configKey;
+    GuMemFile::GuMemFileKeyStr m_configKey;
     _ApplicationStatus m_nStatus;
 };
 

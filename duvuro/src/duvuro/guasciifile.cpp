@@ -7,6 +7,14 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__amd64__))
+#define DUVURO_ASCII_SSE2 1
+#include <emmintrin.h>
+#else
+#define DUVURO_ASCII_SSE2 0
+#endif
+
+#include "duvuro/detail/guunits.h"
 #include "duvuro/guconv.h"
 #include "duvuro/guerrobj.h"
 #include "duvuro/gumem.h"
@@ -20,6 +28,28 @@ namespace {
 const int64_t kFirstLineBlock = 4096;
 // Lines up to this long are written together with their line end.
 const size_t kJoinedLine = 512;
+// What a descriptor is read ahead by when lines are read through it.
+const size_t kReadAheadBlock = 65536;
+
+// The first LF or zero byte in [p, end), or end: where a buffered line ends.
+// One pass, 16 bytes at a time where SSE2 is there.
+inline const char* FindLineEnd(const char* p, const char* end)
+{
+#if DUVURO_ASCII_SSE2
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero))));
+        if (hits)
+            return p + __builtin_ctz(hits);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\n' && *p != 0)
+        ++p;
+    return p;
+}
 
 int ClampToInt(int64_t n) { return n > INT_MAX ? INT_MAX : int(n); }
 
@@ -50,22 +80,33 @@ GuAsciiFile::GuAsciiFile(const GWCHAR* path)
       m_iBufferPos(0),
       m_iBufferSize(0),
       m_bBufferedOpen(false),
-      m_pBufferShare(nullptr)
+      m_pBufferShare(nullptr),
+      m_pReadAhead(nullptr),
+      m_nAheadPos(0),
+      m_nAheadEnd(0),
+      m_bNoReadAhead(false)
 {
 }
 
 GuAsciiFile::GuAsciiFile(bool buffered, const GWCHAR* path) : GuAsciiFile(path) { m_bBufferingMode = buffered; }
 
+// A copy shares the descriptor: the original puts it back where its lines
+// end before the copy takes it, and neither reads ahead from then on.
 GuAsciiFile::GuAsciiFile(const GuAsciiFile& other)
-    : GuFile(other),
+    : GuFile((other.SyncReadAhead(), other)),
       m_nCurrentLine(other.m_nCurrentLine),
       m_bBufferingMode(other.m_bBufferingMode),
       m_pBuffer(nullptr),
       m_iBufferPos(0),
       m_iBufferSize(0),
       m_bBufferedOpen(other.m_bBufferedOpen),
-      m_pBufferShare(nullptr)
+      m_pBufferShare(nullptr),
+      m_pReadAhead(nullptr),
+      m_nAheadPos(0),
+      m_nAheadEnd(0),
+      m_bNoReadAhead(true)
 {
+    other.m_bNoReadAhead = true;
     ShareBufferOf(other);
 }
 
@@ -74,15 +115,41 @@ GuAsciiFile& GuAsciiFile::operator=(const GuAsciiFile& other)
     if (this == &other)
         return *this;
     DropBuffer(true);
+    SyncReadAhead();
+    FreeReadAhead();
+    other.SyncReadAhead();
     GuFile::operator=(other);
     m_nCurrentLine = other.m_nCurrentLine;
     m_bBufferingMode = other.m_bBufferingMode;
     m_bBufferedOpen = other.m_bBufferedOpen;
+    other.m_bNoReadAhead = true;
+    m_bNoReadAhead = true;
     ShareBufferOf(other);
     return *this;
 }
 
-GuAsciiFile::~GuAsciiFile() { DropBuffer(true); }
+GuAsciiFile::~GuAsciiFile()
+{
+    DropBuffer(true);
+    SyncReadAhead();
+    FreeReadAhead();
+}
+
+void GuAsciiFile::SyncReadAhead() const
+{
+    if (m_nAheadEnd > m_nAheadPos && !m_bStreamMode && m_iFileDescriptor >= 0)
+        os::FdSeek(m_iFileDescriptor, -int64_t(m_nAheadEnd - m_nAheadPos), os::SeekFrom::Current);
+    m_nAheadPos = 0;
+    m_nAheadEnd = 0;
+}
+
+void GuAsciiFile::FreeReadAhead() const
+{
+    GuMemFree(m_pReadAhead);
+    m_pReadAhead = nullptr;
+    m_nAheadPos = 0;
+    m_nAheadEnd = 0;
+}
 
 void GuAsciiFile::ShareBufferOf(const GuAsciiFile& other)
 {
@@ -132,6 +199,9 @@ void GuAsciiFile::ResetBufferedReading(bool freeBuffer)
 int GuAsciiFile::OpenRead(const GWCHAR* path, bool large)
 {
     const int result = GuFile::OpenRead(path, large);
+    // Bytes read ahead belong to a descriptor this object no longer holds.
+    m_nAheadPos = 0;
+    m_nAheadEnd = 0;
     if (result != 0 || !m_bBufferingMode)
         return result;
     int64_t size = HandleSize();
@@ -161,6 +231,8 @@ bool GuAsciiFile::Close()
     if (m_bBufferedOpen && m_eActionType == GuFileActionRead)
         ResetBufferedReading(true);
     m_bBufferedOpen = false;
+    SyncReadAhead();
+    FreeReadAhead();
     return GuFile::Close();
 }
 
@@ -173,8 +245,10 @@ bool GuAsciiFile::Rewind()
 
 bool GuAsciiFile::SeekTo(int64_t offset, bool fromStart)
 {
-    if (!IsBufferedReading())
+    if (!IsBufferedReading()) {
+        SyncReadAhead();
         return GuFile::SeekTo(offset, fromStart);
+    }
     const int64_t base = fromStart ? 0 : m_iBufferPos;
     if (offset < -base || offset > m_iBufferSize - base)
         return false;
@@ -182,15 +256,46 @@ bool GuAsciiFile::SeekTo(int64_t offset, bool fromStart)
     return true;
 }
 
-int64_t GuAsciiFile::Tell() { return IsBufferedReading() ? m_iBufferPos : GuFile::Tell(); }
+int64_t GuAsciiFile::Tell()
+{
+    if (IsBufferedReading())
+        return m_iBufferPos;
+    const int64_t at = GuFile::Tell();
+    // The descriptor stands past the bytes read ahead of the lines.
+    return at >= 0 ? at - int64_t(m_nAheadEnd - m_nAheadPos) : at;
+}
 
 uint64_t GuAsciiFile::GetFileSize() { return IsBufferedReading() ? uint64_t(m_iBufferSize) : GuFile::GetFileSize(); }
 
 bool GuAsciiFile::IsEOF()
 {
     if (!IsBufferedReading())
-        return GuFile::IsEOF();
+        return m_nAheadEnd > m_nAheadPos ? false : GuFile::IsEOF();
     return m_pBuffer && m_iBufferPos == m_iBufferSize;
+}
+
+uint64_t GuAsciiFile::ReadItems(char* buffer, uint64_t count, uint64_t itemSize)
+{
+    SyncReadAhead();
+    return GuFile::ReadItems(buffer, count, itemSize);
+}
+
+uint64_t GuAsciiFile::WriteItems(const char* data, uint64_t count, uint64_t itemSize)
+{
+    SyncReadAhead();
+    return GuFile::WriteItems(data, count, itemSize);
+}
+
+int GuAsciiFile::GetFileDescriptor() const
+{
+    SyncReadAhead();
+    return m_iFileDescriptor;
+}
+
+bool GuAsciiFile::ConvertToStream()
+{
+    SyncReadAhead();
+    return GuFile::ConvertToStream();
 }
 
 const char* GuAsciiFile::GetBuffer() const { return IsHandleOpen() && m_bBufferingMode ? m_pBuffer : nullptr; }
@@ -234,14 +339,12 @@ bool GuAsciiFile::ReadLine(const char*& line)
     if (!m_bBufferedOpen || !CanRead() || !m_pBuffer || m_iBufferPos >= m_iBufferSize)
         return false;
     char* start = m_pBuffer + m_iBufferPos;
-    const size_t left = size_t(m_iBufferSize - m_iBufferPos);
+    const char* end = m_pBuffer + m_iBufferSize;
     // The line ends at the first LF or zero byte; a CR right before the LF
     // belongs to the line end.
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', left));
-    size_t n = lf ? size_t(lf - start) : left;
-    if (const char* zero = static_cast<const char*>(std::memchr(start, 0, n)))
-        n = size_t(zero - start);
-    else if (lf && n > 0 && start[n - 1] == '\r')
+    const char* stop = FindLineEnd(start, end);
+    size_t n = size_t(stop - start);
+    if (stop < end && *stop == '\n' && n > 0 && start[n - 1] == '\r')
         --n;
     line = start;
     m_iBufferPos += int64_t(n);
@@ -282,6 +385,48 @@ int64_t GuAsciiFile::ReadRawLine(char* out, int64_t max, bool* lineEnd, bool* at
         *lineEnd = true;
         return len > 0 && out[len - 1] == '\n' ? len - 1 : len + 1;
     }
+    return m_bNoReadAhead ? ReadPutBackLine(out, max, lineEnd, atEnd) : ReadAheadLine(out, max, lineEnd, atEnd);
+}
+
+int64_t GuAsciiFile::ReadAheadLine(char* out, int64_t max, bool* lineEnd, bool* atEnd)
+{
+    if (!m_pReadAhead) {
+        m_pReadAhead = static_cast<char*>(GuMemAlloc(kReadAheadBlock));
+        m_nAheadPos = 0;
+        m_nAheadEnd = 0;
+        if (!m_pReadAhead)
+            return ReadPutBackLine(out, max, lineEnd, atEnd);
+    }
+    int64_t n = 0;
+    while (n < max) {
+        if (m_nAheadPos == m_nAheadEnd) {
+            const int64_t got = os::FdRead(m_iFileDescriptor, m_pReadAhead, kReadAheadBlock);
+            m_nAheadPos = 0;
+            m_nAheadEnd = got > 0 ? size_t(got) : 0;
+            if (got <= 0) {
+                *atEnd = true;
+                break;
+            }
+        }
+        const char* from = m_pReadAhead + m_nAheadPos;
+        const size_t have = m_nAheadEnd - m_nAheadPos;
+        const size_t look = std::min<size_t>(have, size_t(max - n));
+        if (const char* lf = static_cast<const char*>(std::memchr(from, '\n', look))) {
+            const size_t used = size_t(lf - from);
+            std::memcpy(out + n, from, used);
+            m_nAheadPos += used + 1;
+            *lineEnd = true;
+            return n + int64_t(used);
+        }
+        std::memcpy(out + n, from, look);
+        m_nAheadPos += look;
+        n += int64_t(look);
+    }
+    return n;
+}
+
+int64_t GuAsciiFile::ReadPutBackLine(char* out, int64_t max, bool* lineEnd, bool* atEnd)
+{
     // Reads ahead in growing blocks straight into the caller's buffer and
     // puts back what follows the LF: two calls a line, never one a byte.
     int64_t n = 0;
@@ -377,14 +522,14 @@ int GuAsciiFile::ReadLine(char* buffer, int size)
     if (m_iBufferPos >= m_iBufferSize)
         return 0;
     const char* buf = m_pBuffer;
-    int64_t pos = m_iBufferPos;
-    const int64_t stop = std::min(m_iBufferSize, pos + int64_t(size - 1));
-    while (pos < stop) {
-        const char c = buf[pos];
-        if (c == 0 || c == '\n' || (c == '\r' && buf[pos + 1] == '\n'))
-            break;
-        ++pos;
-    }
+    const int64_t stop = std::min(m_iBufferSize, m_iBufferPos + int64_t(size - 1));
+    // The copy ends at a zero byte, an LF or a CR followed by an LF: a CR
+    // that the size leaves as the last byte to copy still sees the LF after
+    // it (the buffer holds a zero byte after the data).
+    const char* at = FindLineEnd(buf + m_iBufferPos, buf + stop);
+    if (at > buf + m_iBufferPos && at[-1] == '\r' && *at == '\n')
+        --at;
+    int64_t pos = int64_t(at - buf);
     const size_t n = size_t(pos - m_iBufferPos);
     std::memcpy(buffer, buf + m_iBufferPos, n);
     buffer[n] = 0;
@@ -427,11 +572,20 @@ int GuAsciiFile::WriteLine(const char* text)
 {
     if (!text || !CanWrite())
         return -1;
+    return WriteLineBytes(text, std::strlen(text));
+}
+
+int GuAsciiFile::WriteLineBytes(const char* text, size_t n)
+{
     ++m_nCurrentLine;
-    const size_t n = std::strlen(text);
     const size_t e = m_bAutoEOL ? (m_szEOL[0] ? (m_szEOL[1] ? 2 : 1) : 0) : 0;
     // A write that falls short has recorded error 17; the line is not
     // reported as written.
+    if (e == 0) {
+        if (n > 0 && WriteItems(text, n, 1) != n)
+            return -1;
+        return ClampToInt(int64_t(n));
+    }
     if (n + e <= kJoinedLine) {
         // A short line and its end go out in one transfer.
         char joined[kJoinedLine];
@@ -452,6 +606,11 @@ int GuAsciiFile::WriteLine(const GWCHAR* text)
 {
     if (!text || !CanWrite())
         return -1;
+    // An ASCII text is the same bytes in every ANSI code page and in UTF-8.
+    const size_t n = duvuro::detail::MeasureUnits(text);
+    char local[kJoinedLine];
+    if (n < sizeof local && duvuro::detail::NarrowAsciiUnits(text, n, local))
+        return WriteLineBytes(local, n);
     const duvuro::detail::FileNarrowText narrow(text);
     if (!narrow.Get())
         return -1;

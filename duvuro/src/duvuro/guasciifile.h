@@ -34,6 +34,14 @@ public:
     // Buffered reading: false for a position outside the buffer.
     bool SeekTo(int64_t offset, bool fromStart) override;
     bool IsEOF() override;
+    // As GuFile's, from where the lines read so far end.
+    uint64_t ReadItems(char* buffer, uint64_t count, uint64_t itemSize) override;
+    uint64_t WriteItems(const char* data, uint64_t count, uint64_t itemSize) override;
+
+    // As GuFile's, with the descriptor standing where the lines read so far
+    // end (lines read through a descriptor are read ahead in blocks).
+    int GetFileDescriptor() const;
+    bool ConvertToStream();
 
     // A change takes effect at the next OpenRead.
     void EnableBufferingMode(bool enable) { m_bBufferingMode = enable; }
@@ -87,9 +95,20 @@ private:
     void ConsumeLineEnd();
     // Unbuffered: reads bytes up to the next LF (consumed, not stored), the
     // end of the file or until max bytes are stored; the bytes stored.
-    // Descriptors are read in blocks and put back after the LF, so that no
-    // byte costs a call of its own.
+    // Descriptors are read ahead in blocks (ReadAheadLine), so that a line
+    // costs no call of its own.
     int64_t ReadRawLine(char* out, int64_t max, bool* lineEnd, bool* atEnd);
+    int64_t ReadAheadLine(char* out, int64_t max, bool* lineEnd, bool* atEnd);
+    // Lines read through a descriptor without read-ahead: in blocks put back
+    // after the LF, two calls a line (a copy shares the descriptor).
+    int64_t ReadPutBackLine(char* out, int64_t max, bool* lineEnd, bool* atEnd);
+    // Puts the descriptor back where the lines read so far end and drops the
+    // bytes read ahead of them. Every operation but line reading comes here
+    // first, so that none sees the read-ahead.
+    void SyncReadAhead() const;
+    void FreeReadAhead() const;
+    // WriteLine of the n bytes of text (no zero byte among them).
+    int WriteLineBytes(const char* text, size_t n);
     void ShareBufferOf(const GuAsciiFile& other);
     // Gives up this object's hold on the buffer; the last holder frees it
     // when freeIt is true.
@@ -101,6 +120,15 @@ private:
     // The number of objects holding this buffer; null while only this one
     // does.
     mutable int* m_pBufferShare;
+    // Descriptor mode: the block read ahead and the bytes of it not yet
+    // taken by a line, [m_nAheadPos, m_nAheadEnd). Mutable: handing out the
+    // descriptor or copying the object puts it back first.
+    mutable char* m_pReadAhead;
+    mutable size_t m_nAheadPos;
+    mutable size_t m_nAheadEnd;
+    // A copy shares the descriptor: lines are read without read-ahead, so
+    // that each object finds the descriptor where the other left it.
+    mutable bool m_bNoReadAhead;
 };
 
 #endif

@@ -2,11 +2,21 @@
 // and the fourteen conversion members.
 #include "duvuro/guconv.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
+#include "duvuro/detail/guconvpath.h"
 #include "duvuro/detail/gutext.h"
+
+// x86-64 with a compiler that takes the SSE2 intrinsics: the SIMD path.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__amd64__))
+#define DUVURO_CONV_SSE2 1
+#include <emmintrin.h>
+#else
+#define DUVURO_CONV_SSE2 0
+#endif
 
 // ---- tables ------------------------------------------------------------------------
 
@@ -191,8 +201,32 @@ inline bool AsciiBlock(const unsigned char* s) { return ((Load64(s) | Load64(s +
 
 inline bool AsciiUnits(const GWCHAR* s) { return ((Load64(s) | Load64(s + 4)) & kUnitHighBits) == 0; }
 
+// The ASCII bytes after the blocks, one by one: a short text (a path, a
+// log line) is mostly such a tail. Returns the bytes done in all.
+template <typename Unit>
+inline size_t WidenAsciiTail(const unsigned char* s, size_t avail, Unit* t, size_t room, size_t i)
+{
+    const size_t n = avail < room ? avail : room;
+    while (i < n && s[i] < 0x80) {
+        t[i] = Unit(s[i]);
+        ++i;
+    }
+    return i;
+}
+
+inline size_t NarrowAsciiTail(const GWCHAR* s, size_t avail, unsigned char* t, size_t room, size_t i)
+{
+    const size_t n = avail < room ? avail : room;
+    while (i < n && s[i] < 0x80) {
+        t[i] = static_cast<unsigned char>(s[i]);
+        ++i;
+    }
+    return i;
+}
+
 // Widens the ASCII blocks at s into t while the source has a whole block
-// and the target room for one; returns the bytes done.
+// and the target room for one, then the ASCII bytes after them while there
+// is room; returns the bytes done.
 template <typename Unit>
 inline size_t WidenAscii(const unsigned char* s, size_t avail, Unit* t, size_t room)
 {
@@ -202,19 +236,22 @@ inline size_t WidenAscii(const unsigned char* s, size_t avail, Unit* t, size_t r
             t[i + k] = Unit(s[i + k]);
         i += kBlock;
     }
-    return i;
+    return WidenAsciiTail(s, avail, t, room, i);
 }
 
-// Counts the ASCII blocks at s; returns the bytes done.
+// Counts the ASCII bytes at s; returns the bytes done.
 inline size_t SkipAscii(const unsigned char* s, size_t avail)
 {
     size_t i = 0;
     while (i + kBlock <= avail && AsciiBlock(s + i))
         i += kBlock;
+    while (i < avail && s[i] < 0x80)
+        ++i;
     return i;
 }
 
-// Narrows the ASCII units at s into t, 8 at a time; returns the units done.
+// Narrows the ASCII units at s into t, 8 at a time, then one by one;
+// returns the units done.
 inline size_t NarrowAscii(const GWCHAR* s, size_t avail, unsigned char* t, size_t room)
 {
     size_t i = 0;
@@ -223,7 +260,7 @@ inline size_t NarrowAscii(const GWCHAR* s, size_t avail, unsigned char* t, size_
             t[i + k] = static_cast<unsigned char>(s[i + k]);
         i += 8;
     }
-    return i;
+    return NarrowAsciiTail(s, avail, t, room, i);
 }
 
 inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
@@ -231,7 +268,191 @@ inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
     size_t i = 0;
     while (i + 8 <= avail && AsciiUnits(s + i))
         i += 8;
+    while (i < avail && s[i] < 0x80)
+        ++i;
     return i;
+}
+
+// ---- the SIMD path (x86-64) ---------------------------------------------------------------
+// Every x86-64 processor has SSE2, so these ASCII blocks need no dispatch;
+// the runs of other characters are AVX2 blocks (guconv_avx2.cpp), used
+// where the processor has them. Both take only what they can take whole
+// and leave the rest, and every case of the rules, to the portable code
+// that follows them, so every path gives the same results; and neither
+// stores a byte past the output's new end.
+
+#if DUVURO_CONV_SSE2
+namespace sse2 {
+
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// 16 ASCII bytes as 16 units.
+inline void PutWide(GWCHAR* t, __m128i b)
+{
+    const __m128i z = _mm_setzero_si128();
+    Store(t, _mm_unpacklo_epi8(b, z));
+    Store(t + 8, _mm_unpackhi_epi8(b, z));
+}
+
+inline void PutWide(unsigned* t, __m128i b)
+{
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = _mm_unpacklo_epi8(b, z);
+    const __m128i hi = _mm_unpackhi_epi8(b, z);
+    Store(t, _mm_unpacklo_epi16(lo, z));
+    Store(t + 4, _mm_unpackhi_epi16(lo, z));
+    Store(t + 8, _mm_unpacklo_epi16(hi, z));
+    Store(t + 12, _mm_unpackhi_epi16(hi, z));
+}
+
+// Blocks of 16 ASCII bytes widened while source and room hold a block.
+template <typename Unit>
+inline size_t WidenAscii(const unsigned char* s, size_t avail, Unit* t, size_t room)
+{
+    const size_t n = avail < room ? avail : room;
+    size_t i = 0;
+    while (i + 32 <= n) {
+        const __m128i a = Load(s + i);
+        const __m128i b = Load(s + i + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0)
+            break;
+        PutWide(t + i, a);
+        PutWide(t + i + 16, b);
+        i += 32;
+    }
+    if (i + 16 <= n) {
+        const __m128i a = Load(s + i);
+        if (_mm_movemask_epi8(a) == 0) {
+            PutWide(t + i, a);
+            i += 16;
+        }
+    }
+    return WidenAsciiTail(s, avail, t, room, i);
+}
+
+// The ASCII bytes at s, to the first other one.
+inline size_t SkipAscii(const unsigned char* s, size_t avail)
+{
+    size_t i = 0;
+    while (i + 16 <= avail) {
+        const unsigned high = unsigned(_mm_movemask_epi8(Load(s + i)));
+        if (high)
+            return i + unsigned(__builtin_ctz(high));
+        i += 16;
+    }
+    while (i < avail && s[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// Whether each of the units of v is ASCII.
+inline bool AsciiUnits(__m128i v)
+{
+    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(short(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Blocks of ASCII units narrowed to bytes, 16 and then 8 at a time.
+inline size_t NarrowAscii(const GWCHAR* s, size_t avail, unsigned char* t, size_t room)
+{
+    const size_t n = avail < room ? avail : room;
+    size_t i = 0;
+    while (i + 16 <= n) {
+        const __m128i a = Load(s + i);
+        const __m128i b = Load(s + i + 8);
+        if (!AsciiUnits(_mm_or_si128(a, b)))
+            break;
+        Store(t + i, _mm_packus_epi16(a, b));
+        i += 16;
+    }
+    if (i + 8 <= n) {
+        const __m128i a = Load(s + i);
+        if (AsciiUnits(a)) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(t + i), _mm_packus_epi16(a, a));
+            i += 8;
+        }
+    }
+    return NarrowAsciiTail(s, avail, t, room, i);
+}
+
+inline size_t SkipAsciiUnits(const GWCHAR* s, size_t avail)
+{
+    size_t i = 0;
+    while (i + 8 <= avail && AsciiUnits(Load(s + i)))
+        i += 8;
+    while (i < avail && s[i] < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace sse2
+#endif
+
+// -1 until the processor is known, then a ConversionPath.
+std::atomic<int> g_conversionPath{-1};
+
+using duvuro::detail::ConversionPath;
+
+ConversionPath BestPath()
+{
+#if DUVURO_CONV_SSE2
+    return duvuro::detail::Avx2Supported() ? ConversionPath::Avx2 : ConversionPath::Sse2;
+#else
+    return ConversionPath::Portable;
+#endif
+}
+
+inline ConversionPath PathNow()
+{
+    int path = g_conversionPath.load(std::memory_order_relaxed);
+    if (path < 0) {
+        path = int(BestPath());
+        g_conversionPath.store(path, std::memory_order_relaxed);
+    }
+    return ConversionPath(path);
+}
+
+// The ASCII runs by the path in use.
+template <typename Unit>
+inline size_t WidenAsciiBy(bool simd, const unsigned char* s, size_t avail, Unit* t, size_t room)
+{
+#if DUVURO_CONV_SSE2
+    if (simd)
+        return sse2::WidenAscii(s, avail, t, room);
+#endif
+    (void)simd;
+    return WidenAscii(s, avail, t, room);
+}
+
+inline size_t SkipAsciiBy(bool simd, const unsigned char* s, size_t avail)
+{
+#if DUVURO_CONV_SSE2
+    if (simd)
+        return sse2::SkipAscii(s, avail);
+#endif
+    (void)simd;
+    return SkipAscii(s, avail);
+}
+
+inline size_t NarrowAsciiBy(bool simd, const GWCHAR* s, size_t avail, unsigned char* t, size_t room)
+{
+#if DUVURO_CONV_SSE2
+    if (simd)
+        return sse2::NarrowAscii(s, avail, t, room);
+#endif
+    (void)simd;
+    return NarrowAscii(s, avail, t, room);
+}
+
+inline size_t SkipAsciiUnitsBy(bool simd, const GWCHAR* s, size_t avail)
+{
+#if DUVURO_CONV_SSE2
+    if (simd)
+        return sse2::SkipAsciiUnits(s, avail);
+#endif
+    (void)simd;
+    return SkipAsciiUnits(s, avail);
 }
 
 // A count for the int result of counting mode; a text too long for it
@@ -320,9 +541,23 @@ int AnsiToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
     Unit* t = target ? *target : nullptr;
     size_t counted = 0;
     int result = GuConversionOK;
-    if (t && targetEnd > t)
-        std::memset(t, 0, size_t(targetEnd - t) * sizeof(Unit));
+    const ConversionPath path = PathNow();
+    const bool simd = path != ConversionPath::Portable;
+#if DUVURO_CONV_SSE2
+    // The AVX2 runs keep their room and one unit more, so that no character
+    // of theirs can fill the target.
+    Unit* const runLimit =
+        sizeof(Unit) == 2 && path == ConversionPath::Avx2 && t && Room(t, targetEnd, sizeof(Unit)) >= 49
+            ? targetEnd - 49
+            : nullptr;
+#endif
     while (s < end) {
+#if DUVURO_CONV_SSE2
+        if constexpr (sizeof(Unit) == 2) {
+            if (runLimit && duvuro::detail::Avx2DecodeUtf8Run(&s, end, &t, runLimit))
+                continue;
+        }
+#endif
         const size_t avail = size_t(end - s);
         if (*s < 0x80) {
             // One unit short of the target end, so that the check after
@@ -330,10 +565,10 @@ int AnsiToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
             size_t done;
             if (t) {
                 const size_t room = Room(t, targetEnd, sizeof(Unit));
-                done = room ? WidenAscii(s, avail, t, room - 1) : 0;
+                done = room ? WidenAsciiBy(simd, s, avail, t, room - 1) : 0;
                 t += done;
             } else {
-                done = SkipAscii(s, avail);
+                done = SkipAsciiBy(simd, s, avail);
                 counted += done;
             }
             s += done;
@@ -387,6 +622,11 @@ int AnsiToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
             break;
         }
     }
+    // The whole target range reads as zero after the text, as the
+    // reference member leaves it by zeroing the range first; zeroed here,
+    // after the text, each unit is written once.
+    if (t && targetEnd > t)
+        std::memset(t, 0, size_t(targetEnd - t) * sizeof(Unit));
     // Not through Finish, as in Utf8ToWide: the decoder loops keep the code
     // they were measured with.
     *source = reinterpret_cast<const char*>(s);
@@ -407,6 +647,8 @@ int Utf8ToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
     Unit* t = target ? *target : nullptr;
     size_t counted = 0;
     int result = GuConversionOK;
+    const ConversionPath path = PathNow();
+    const bool simd = path != ConversionPath::Portable;
     if (t) {
         // While four source bytes and sixteen units of room remain, no
         // sequence is cut by either end and nothing needs to be tested but
@@ -414,12 +656,22 @@ int Utf8ToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
         const size_t room = Room(t, targetEnd, sizeof(Unit));
         const unsigned char* sLimit = end - (size_t(end - s) < 4 ? size_t(end - s) : 3);
         Unit* tLimit = room >= kBlock ? targetEnd - kBlock : nullptr;
+#if DUVURO_CONV_SSE2
+        Unit* const runLimit =
+            sizeof(Unit) == 2 && path == ConversionPath::Avx2 && room >= 48 ? targetEnd - 48 : nullptr;
+#endif
         while (tLimit && s < sLimit && t <= tLimit) {
+#if DUVURO_CONV_SSE2
+            if constexpr (sizeof(Unit) == 2) {
+                if (runLimit && duvuro::detail::Avx2DecodeUtf8Run(&s, end, &t, runLimit))
+                    continue;
+            }
+#endif
             const unsigned b0 = *s;
             if (b0 < 0x80) {
                 // A lone ASCII byte among other characters costs one test.
                 const size_t done = size_t(end - s) >= kBlock && AsciiBlock(s)
-                                        ? WidenAscii(s, size_t(end - s), t, Room(t, targetEnd, sizeof(Unit)))
+                                        ? WidenAsciiBy(simd, s, size_t(end - s), t, Room(t, targetEnd, sizeof(Unit)))
                                         : 0;
                 if (done) {
                     s += done;
@@ -464,10 +716,10 @@ int Utf8ToWide(const char** source, const char* sourceEnd, Unit** target, Unit* 
         if (*s < 0x80) {
             size_t done;
             if (t) {
-                done = WidenAscii(s, avail, t, Room(t, targetEnd, sizeof(Unit)));
+                done = WidenAsciiBy(simd, s, avail, t, Room(t, targetEnd, sizeof(Unit)));
                 t += done;
             } else {
-                done = SkipAscii(s, avail);
+                done = SkipAsciiBy(simd, s, avail);
                 counted += done;
             }
             s += done;
@@ -527,6 +779,8 @@ int Utf16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, 
     unsigned char* tEnd = reinterpret_cast<unsigned char*>(targetEnd);
     size_t counted = 0;
     int result = GuConversionOK;
+    const ConversionPath path = PathNow();
+    const bool simd = path != ConversionPath::Portable;
     if (t) {
         // While two source units and sixteen bytes of room remain, a pair is
         // never cut and every character fits; lone surrogates are left to
@@ -534,11 +788,18 @@ int Utf16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, 
         const size_t room = Room(t, tEnd, 1);
         const GWCHAR* sLimit = sourceEnd - (sourceEnd - s < 2 ? sourceEnd - s : 1);
         unsigned char* tLimit = room >= kBlock ? tEnd - kBlock : nullptr;
+#if DUVURO_CONV_SSE2
+        unsigned char* const runLimit = path == ConversionPath::Avx2 && room >= 64 ? tEnd - 64 : nullptr;
+#endif
         while (tLimit && s < sLimit && t <= tLimit) {
+#if DUVURO_CONV_SSE2
+            if (runLimit && duvuro::detail::Avx2EncodeUtf16Run(&s, sourceEnd, &t, runLimit, eightBit))
+                continue;
+#endif
             const char32_t c = *s;
             if (c < 0x80) {
                 const size_t done = sourceEnd - s >= 8 && AsciiUnits(s)
-                                        ? NarrowAscii(s, size_t(sourceEnd - s), t, Room(t, tEnd, 1))
+                                        ? NarrowAsciiBy(simd, s, size_t(sourceEnd - s), t, Room(t, tEnd, 1))
                                         : 0;
                 if (done) {
                     s += done;
@@ -576,10 +837,10 @@ int Utf16ToBytes(const GWCHAR** source, const GWCHAR* sourceEnd, char** target, 
             const size_t avail = size_t(sourceEnd - s);
             size_t done;
             if (t) {
-                done = NarrowAscii(s, avail, t, Room(t, tEnd, 1));
+                done = NarrowAsciiBy(simd, s, avail, t, Room(t, tEnd, 1));
                 t += done;
             } else {
-                done = SkipAsciiUnits(s, avail);
+                done = SkipAsciiUnitsBy(simd, s, avail);
                 counted += done;
             }
             s += done;
@@ -894,3 +1155,37 @@ int GuConvertUTF8ToUTF32(const char** source, const char* sourceEnd, unsigned** 
 {
     return Utf8ToWide(source, sourceEnd, target, targetEnd, mode);
 }
+
+// ---- the path in use -------------------------------------------------------------------------
+
+namespace duvuro {
+namespace detail {
+
+ConversionPath ConversionPathInUse() { return PathNow(); }
+
+bool ConversionPathAvailable(ConversionPath path)
+{
+    switch (path) {
+    case ConversionPath::Portable:
+        return true;
+    case ConversionPath::Sse2:
+        return DUVURO_CONV_SSE2 != 0;
+    case ConversionPath::Avx2:
+#if DUVURO_CONV_SSE2
+        return Avx2Supported();
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+ConversionPath SelectConversionPath(ConversionPath path)
+{
+    const ConversionPath previous = ConversionPathInUse();
+    g_conversionPath.store(int(ConversionPathAvailable(path) ? path : BestPath()), std::memory_order_relaxed);
+    return previous;
+}
+
+} // namespace detail
+} // namespace duvuro

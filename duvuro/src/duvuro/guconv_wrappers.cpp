@@ -8,6 +8,7 @@
 
 #include "duvuro/detail/gutext.h"
 #include "duvuro/detail/gutrace.h"
+#include "duvuro/detail/guunits.h"
 #include "duvuro/gumem.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/guvariable.h"
@@ -196,6 +197,47 @@ bool UseConversionRing() { return ReadSwitch(g_conversionAllocator, u"GU_STRCONV
 
 int ClampToInt(size_t n) { return n > size_t(INT_MAX) ? INT_MAX : int(n); }
 
+// The system conversions of an ASCII text, done here: ASCII is the same
+// bytes in UTF-8 and in every ANSI code page, and most texts are ASCII.
+// The count with the terminator, as the system answers it (the units
+// needed without a target, room 0); 0 when the text is not all ASCII or
+// does not fit, for the system to convert (what was written here is what
+// it writes there).
+int AsciiToUnits(const char* text, GWCHAR* out, size_t room)
+{
+    size_t n = 0;
+    if (!room) {
+        while (n < size_t(INT_MAX) && static_cast<unsigned char>(text[n]) - 1u < 0x7Fu)
+            ++n;
+        return text[n] == 0 && n < size_t(INT_MAX) ? int(n + 1) : 0;
+    }
+    while (n < room && static_cast<unsigned char>(text[n]) - 1u < 0x7Fu) {
+        out[n] = GWCHAR(text[n]);
+        ++n;
+    }
+    if (n >= room || text[n] != 0 || n >= size_t(INT_MAX))
+        return 0;
+    out[n] = 0;
+    return int(n + 1);
+}
+
+int UnitsToAscii(const GWCHAR* text, char* out, size_t room)
+{
+    const size_t n = duvuro::detail::MeasureUnits(text);
+    if (n >= size_t(INT_MAX) || (room && n >= room))
+        return 0;
+    if (!room) {
+        for (size_t i = 0; i < n; ++i)
+            if (text[i] >= 0x80)
+                return 0;
+        return int(n + 1);
+    }
+    if (!duvuro::detail::NarrowAsciiUnits(text, n, out))
+        return 0;
+    out[n] = 0;
+    return int(n + 1);
+}
+
 } // namespace
 
 bool GuUseSystemConversion()
@@ -207,6 +249,9 @@ bool GuUseSystemConversion()
 int GuAnsiToUnicodeConv(const char* text, size_t len, GWCHAR* out, size_t outUnits)
 {
     if (GuUseSystemConversion()) {
+        int ascii;
+        if (text && (ascii = AsciiToUnits(text, out, out ? outUnits : 0)) > 0)
+            return ascii;
         const unsigned page = UseUtf8CodePage() ? duvuro::os::CodePageUtf8 : duvuro::os::CodePageAnsi;
         return duvuro::os::MultiToWide(page, text, -1, out, out ? ClampToInt(outUnits) : 0);
     }
@@ -218,6 +263,9 @@ int GuAnsiToUnicodeConv(const char* text, size_t len, GWCHAR* out, size_t outUni
 int GuUnicodeToAnsiConv(const GWCHAR* text, size_t len, char* out, size_t outBytes)
 {
     if (GuUseSystemConversion()) {
+        int ascii;
+        if (text && (ascii = UnitsToAscii(text, out, out ? outBytes : 0)) > 0)
+            return ascii;
         const unsigned page = UseUtf8CodePage() ? duvuro::os::CodePageUtf8 : duvuro::os::CodePageAnsi;
         return duvuro::os::WideToMulti(page, text, -1, out, out ? ClampToInt(outBytes) : 0);
     }

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "duvuro/detail/gudigits.h"
 #include "duvuro/detail/guformatspec.h"
+#include "duvuro/detail/guunits.h"
 #include "duvuro/guconv.h"
 #include "duvuro/guwstr.h"
 
@@ -28,6 +30,38 @@ constexpr unsigned kAlt = duvuro::detail::kFormatAlt;
 constexpr unsigned kZero = duvuro::detail::kFormatZero;
 
 // ---- output ------------------------------------------------------------------
+
+// Copies n bytes. Most pieces are a few bytes, for which a call to memcpy
+// costs more than they do: up to 32 bytes, two overlapping moves of the
+// widest size that fits (the first and the last bytes), none past the end.
+inline void CopySmall(void* to, const void* from, size_t n)
+{
+    unsigned char* t = static_cast<unsigned char*>(to);
+    const unsigned char* f = static_cast<const unsigned char*>(from);
+    auto pair = [&](auto word) {
+        decltype(word) head, tail;
+        std::memcpy(&head, f, sizeof head);
+        std::memcpy(&tail, f + n - sizeof tail, sizeof tail);
+        std::memcpy(t, &head, sizeof head);
+        std::memcpy(t + n - sizeof tail, &tail, sizeof tail);
+    };
+    if (n > 32) {
+        std::memcpy(t, f, n);
+    } else if (n >= 16) {
+        struct Sixteen {
+            uint64_t a, b;
+        };
+        pair(Sixteen());
+    } else if (n >= 8) {
+        pair(uint64_t());
+    } else if (n >= 4) {
+        pair(uint32_t());
+    } else if (n >= 2) {
+        pair(uint16_t());
+    } else if (n == 1) {
+        *t = *f;
+    }
+}
 
 // Bounded output that keeps counting past its room, so the caller learns the
 // full length. One unit of the room is always kept for the terminator. The
@@ -49,13 +83,7 @@ public:
     void Write(const C* s, size_t n)
     {
         const size_t k = Fit(n);
-        // Most pieces are a few units: a call to memcpy costs more than they do.
-        if (k <= 16) {
-            for (size_t i = 0; i < k; ++i)
-                cur_[i] = s[i];
-        } else {
-            std::memcpy(cur_, s, k * sizeof(C));
-        }
+        CopySmall(cur_, s, k * sizeof(C));
         cur_ += k;
     }
     // ASCII produced by the number writers, widened for a UTF-16 format.
@@ -200,56 +228,13 @@ bool TakesWideText(Size size, bool upper)
 
 // ---- integers --------------------------------------------------------------------
 
-struct DigitPairs {
-    char d[200];
-    constexpr DigitPairs() : d()
-    {
-        for (int i = 0; i < 100; ++i) {
-            d[2 * i] = char('0' + i / 10);
-            d[2 * i + 1] = char('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs kPairs;
-
-// Two decimal digits per step; 32-bit steps while the value fits, as their
-// multiplications are shorter.
-template <class C, class U>
-C* DecimalDigits(C* end, U v)
-{
-    while (v >= 100) {
-        const unsigned i = unsigned(v % 100) * 2;
-        v /= 100;
-        end -= 2;
-        end[0] = C(kPairs.d[i]);
-        end[1] = C(kPairs.d[i + 1]);
-    }
-    if (v >= 10) {
-        end -= 2;
-        end[0] = C(kPairs.d[2 * v]);
-        end[1] = C(kPairs.d[2 * v + 1]);
-    } else {
-        *--end = C('0' + v);
-    }
-    return end;
-}
-
 // Writes the digits of v, in the output's own character type, ending at
 // end; returns their start.
 template <class C>
 C* Digits(C* end, unsigned long long v, unsigned radix, bool upper)
 {
-    if (radix == 10) {
-        if (v <= 0xFFFFFFFFu)
-            return DecimalDigits(end, uint32_t(v));
-        // The low nine digits in 32-bit steps, the rest (at most 11) after.
-        const uint32_t low = uint32_t(v % 1000000000u);
-        v /= 1000000000u;
-        C* d = DecimalDigits(end, low);
-        while (d > end - 9)
-            *--d = C('0');
-        return DecimalDigits(d, v);
-    }
+    if (radix == 10)
+        return duvuro::detail::DecimalDigitsBefore64(end, v);
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     const unsigned shift = radix == 16 ? 4 : 3;
     do {
@@ -294,7 +279,8 @@ void EmitInteger(Sink<C>& sink, const Field& field, char conv, unsigned long lon
         n = field.width;
     }
     Padded(sink, field, n, [&] {
-        sink.Write(prefix, np);
+        for (size_t i = 0; i < np; ++i)
+            sink.Put(prefix[i]);
         sink.Fill(C('0'), zeros);
         sink.Write(d, nd);
     });
@@ -467,7 +453,7 @@ void EmitFloat(Sink<C>& sink, const Field& field, char conv, double v)
 // ---- texts ---------------------------------------------------------------------------
 
 inline size_t TextLen(const char* s) { return std::strlen(s); }
-inline size_t TextLen(const GWCHAR* s) { return GuWcsLen(s); }
+inline size_t TextLen(const GWCHAR* s) { return duvuro::detail::MeasureUnits(s); }
 
 inline size_t TextNLen(const char* s, size_t max)
 {
@@ -637,6 +623,14 @@ void EmitChar(Sink<C>& sink, const Field& field, bool wideArg, int v)
 
 // ---- the engine ---------------------------------------------------------------------------
 
+// Where the text before the next conversion ends: the next percent sign or
+// the terminator.
+template <class C>
+inline const C* LiteralEnd(const C* f)
+{
+    return duvuro::detail::FindOrEnd(f, C('%'));
+}
+
 template <class C>
 int Format(C* out, size_t room, const C* f, va_list* ap)
 {
@@ -647,13 +641,34 @@ int Format(C* out, size_t room, const C* f, va_list* ap)
     }
     for (;;) {
         const C* lit = f;
-        while (*f && *f != C('%'))
-            ++f;
+        f = LiteralEnd(f);
         if (f != lit)
             sink.Write(lit, size_t(f - lit));
         if (!*f)
             break;
         ++f;
+        // The two most common conversions as they mostly stand, with
+        // nothing between the percent sign and them: what the general road
+        // below does for them, without the parse.
+        if (*f == C('s')) {
+            ++f;
+            if (const C* text = va_arg(*ap, const C*))
+                sink.Write(text, TextLen(text));
+            else
+                sink.WriteAscii("(null)", 6);
+            continue;
+        }
+        if (*f == C('d')) {
+            ++f;
+            const int v = va_arg(*ap, int);
+            C digits[12];
+            C* const end = digits + 12;
+            C* d = duvuro::detail::DecimalDigitsBefore(end, v < 0 ? 0u - unsigned(v) : unsigned(v));
+            if (v < 0)
+                *--d = C('-');
+            sink.Write(d, size_t(end - d));
+            continue;
+        }
         Field field = ParseSpec(f);
         ReadFormatStars(field, ap);
         const unsigned conv = field.conversion;
@@ -734,8 +749,9 @@ int Estimate(const C* f, va_list* ap)
     unsigned long long total = 0;
     while (*f) {
         if (*f != C('%')) {
-            ++total;
-            ++f;
+            const C* lit = f;
+            f = LiteralEnd(f);
+            total += (unsigned long long)(f - lit);
             continue;
         }
         ++f;

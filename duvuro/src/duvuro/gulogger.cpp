@@ -2,14 +2,18 @@
 // message functions.
 #include "duvuro/gulogger.h"
 
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <string>
 
 #include "duvuro/detail/gutrace.h" // declares GuOutputMessage and GuTrace again: the two must agree
+#include "duvuro/detail/guunits.h"
 #include "duvuro/guapplication.h"
 #include "duvuro/guerrobj.h"
 #include "duvuro/gufileutl.h"
+#include "duvuro/guformat.h"
 #include "duvuro/guvariable.h"
 #include "duvuro/os/guos.h"
 
@@ -25,6 +29,137 @@ const GWCHAR* const kFilePrefixes[7] = {
 // Consumed slots are given back in one move once there are this many and
 // they are at least half of the storage.
 const size_t kCompactAfter = 64;
+
+// A line of up to this many units is formatted and made ready on the stack.
+const size_t kLocalLine = 512;
+
+#define DUVURO_LOGGER_SSE2 DUVURO_UNITS_SSE2
+
+using duvuro::detail::HoldsUnit;
+using duvuro::detail::MeasureUnits;
+
+// The units of a text with the line-end rule applied, as a string header
+// and its units: on the stack when they fit, else a string of their own.
+// The record is assigned from it without measuring again, and the logger's
+// file is written from it (the callback may have taken the record by then).
+class LineText {
+public:
+    LineText(const GWCHAR* text, bool lineEnd)
+    {
+        const size_t n = MeasureUnits(text);
+        // The line end goes to a non-empty text that holds no LF anywhere.
+        const bool add = lineEnd && n > 0 && !HoldsUnit(text, n, u'\n');
+        m_length = n + (add ? 1 : 0);
+        if (m_length < kLocalLine) {
+            std::memcpy(m_local.units, text, n * sizeof(GWCHAR));
+            if (add)
+                m_local.units[n] = u'\n';
+            m_local.units[m_length] = 0;
+            m_local.header.length = int32_t(m_length);
+            m_local.header.capacity = int32_t(m_length + 1);
+            m_units = m_local.units;
+            return;
+        }
+        m_long = text;
+        if (add)
+            m_long += u'\n';
+        m_units = m_long;
+    }
+    LineText(const LineText&) = delete;
+    LineText& operator=(const LineText&) = delete;
+
+    const GWCHAR* Units() const { return m_units; }
+    size_t Length() const { return m_length; }
+    // The queued record's text becomes these units.
+    void AssignTo(GuString& text) const
+    {
+        if (m_units == m_local.units)
+            text = m_local.header;
+        else
+            text = m_long;
+    }
+
+private:
+    // A header of the string's own layout followed by its units.
+    struct Local {
+        GuString::StringDataStr header;
+        GWCHAR units[kLocalLine];
+    };
+    static_assert(sizeof(GuString::StringDataStr) % alignof(GWCHAR) == 0, "the units follow the header");
+
+    Local m_local;
+    GuString m_long;
+    const GWCHAR* m_units;
+    size_t m_length;
+};
+
+// What the logger's own file gets from a text, as units into out (room for
+// twice the prefix and the text): every "<a>" and "</a>" a blank, every CR
+// LF an LF, and for the levels with a prefix the leading LFs dropped and
+// the prefix put first; then every LF stored as CR LF. One pass: the three
+// replacements cannot interfere (no pattern overlaps another or is made by
+// another's blank). Returns the units; every unit or-ed into *bits.
+size_t FileForm(const GWCHAR* prefix, const GWCHAR* text, size_t n, GWCHAR* out, unsigned* bits)
+{
+    GWCHAR* o = out;
+    unsigned all = 0;
+    size_t i = 0;
+    if (prefix) {
+        for (const GWCHAR* p = prefix; *p; ++p) {
+            if (*p == u'\n')
+                *o++ = u'\r';
+            *o++ = *p;
+            all |= *p;
+        }
+        while (i < n && (text[i] == u'\n' || (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')))
+            i += text[i] == u'\n' ? 1 : 2;
+    }
+#if DUVURO_LOGGER_SSE2
+    // Blocks of 8 units without any of the three are copied whole.
+    __m128i seen = _mm_setzero_si128();
+    const __m128i lt = _mm_set1_epi16('<'), cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n');
+#endif
+    while (i < n) {
+#if DUVURO_LOGGER_SSE2
+        if (i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, cr)), _mm_cmpeq_epi16(v, lf));
+            if (!_mm_movemask_epi8(special)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                seen = _mm_or_si128(seen, v);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+#endif
+        GWCHAR c = text[i];
+        if (c == u'<' && i + 2 < n && text[i + 1] == u'a' && text[i + 2] == u'>') {
+            c = u' ';
+            i += 2;
+        } else if (c == u'<' && i + 3 < n && text[i + 1] == u'/' && text[i + 2] == u'a' && text[i + 3] == u'>') {
+            c = u' ';
+            i += 3;
+        } else if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            c = u'\n';
+            ++i;
+        }
+        ++i;
+        if (c == u'\n')
+            *o++ = u'\r';
+        *o++ = c;
+        all |= c;
+    }
+#if DUVURO_LOGGER_SSE2
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
+    for (uint16_t u : lanes)
+        all |= u;
+#endif
+    *bits = all;
+    return size_t(o - out);
+}
 
 } // namespace
 
@@ -68,7 +203,8 @@ GuLogger::GuLogger()
       m_nOutputMode(OutputCallback),
       m_pFile(nullptr),
       m_bSuspended(0),
-      m_bFlushAuto(1)
+      m_bFlushAuto(1),
+      m_pSpareLine(nullptr)
 {
     if (!m_sSingletonGuLogger)
         m_sSingletonGuLogger = this;
@@ -77,6 +213,8 @@ GuLogger::GuLogger()
 GuLogger::~GuLogger()
 {
     m_queue.Clear();
+    delete m_pSpareLine;
+    m_pSpareLine = nullptr;
     if (m_sSingletonGuLogger == this)
         m_sSingletonGuLogger = nullptr;
     CloseLogFile();
@@ -88,40 +226,58 @@ void GuLogger::AddToLog(unsigned char level, const GWCHAR* text, unsigned char f
 {
     if (m_bSuspended)
         return;
-    LogLine* line = new (std::nothrow) LogLine;
+    // A full queue gives its oldest record to the new line: the same queue
+    // as dropping it and making a new one, without the two calls; so does
+    // the record the last Out gave back.
+    LogLine* line;
+    if (m_queue.Waiting() >= kMaxQueuedLines) {
+        line = m_queue.TakeOldest();
+    } else if (m_pSpareLine) {
+        line = m_pSpareLine;
+        m_pSpareLine = nullptr;
+    } else {
+        line = new (std::nothrow) LogLine;
+    }
     if (!line)
         return;
     line->level = uint8_t(level & 0x7F);
-    if (m_queue.Waiting() >= kMaxQueuedLines)
-        delete m_queue.TakeOldest();
     if (!m_queue.Append(line)) {
         // Not queued; the file still gets it.
         delete line;
         line = nullptr;
     }
 
-    GuString copy(text ? text : u"");
-    if (!(level & LevelNoLineEnd) && !copy.IsEmpty() && copy.Find(u'\n') < 0)
-        copy += u'\n';
+    const LineText ready(text ? text : u"", !(level & LevelNoLineEnd));
     if (line) {
         line->time = level <= LevelBench ? int64_t(std::time(nullptr)) : 0;
-        line->text = copy;
+        ready.AssignTo(line->text);
     }
 
     if (m_nOutputMode & OutputCallback)
         CallCallbackIfDue();
 
     if ((m_nOutputMode & OutputFile) && m_pFile)
-        WriteToFile(level, copy, flush);
+        WriteToFile(level, ready.Units(), ready.Length(), flush);
 }
 
 void GuLogger::LogV(unsigned char level, unsigned char flush, const GWCHAR* format, va_list args)
 {
     if (m_bSuspended)
         return;
+    if (!format) {
+        AddToLog(level, u"", flush);
+        return;
+    }
+    // The text the string's FormatV would hold: the formatter's whole text,
+    // or what it wrote before a conversion it refused.
+    GWCHAR local[kLocalLine];
+    const int written = GuVFormatW(local, kLocalLine, format, args);
+    if (written < int(kLocalLine)) {
+        AddToLog(level, local, flush);
+        return;
+    }
     GuString text;
-    if (format)
-        text.FormatV(format, args);
+    text.FormatV(format, args);
     AddToLog(level, text, flush);
 }
 
@@ -194,10 +350,18 @@ bool GuLogger::Out(LogLine& line)
     LogLine* record = m_queue.TakeOldest();
     if (!record)
         return false;
-    line.text = record->text;
+    // Assigning a longer text gives the caller's string an exact block of
+    // it; a record that holds just such a block hands it over instead.
+    const int length = record->text.GetLength();
+    if (length > line.text.GetLength() && record->text.GetBufferSize() == length + 1)
+        line.text.Swap(record->text);
+    else
+        line.text = record->text;
     line.time = record->time;
     line.level = record->level;
-    delete record;
+    // Kept for the next line: a callback takes each line as it comes.
+    delete m_pSpareLine;
+    m_pSpareLine = record;
     return true;
 }
 
@@ -334,22 +498,17 @@ void GuLogger::GenerateOutputFileName(const GWCHAR* folder)
     }
 }
 
-void GuLogger::WriteToFile(unsigned char level, const GuString& text, unsigned char flush)
+void GuLogger::WriteToFile(unsigned char level, const GWCHAR* text, size_t length, unsigned char flush)
 {
-    GuString out(text);
-    out.Replace(u"<a>", u" ");
-    out.Replace(u"</a>", u" ");
-    out.Replace(u"\r\n", u"\n");
     const unsigned kind = level & 0x0F;
-    if (kind >= 1 && kind <= 6) {
-        int leading = 0;
-        while (out.GetAt(leading) == u'\n')
-            ++leading;
-        if (leading)
-            out.Delete(0, size_t(leading));
-        out.Insert(0, kFilePrefixes[kind]);
-    }
-    WriteRaw(out);
+    const GWCHAR* prefix = kind >= 1 && kind <= 6 ? kFilePrefixes[kind] : nullptr;
+    const size_t room = 2 * (length + 16);
+    GWCHAR local[2 * kLocalLine];
+    std::u16string heap;
+    GWCHAR* units = room <= 2 * kLocalLine ? local : (heap.resize(room), &heap[0]);
+    unsigned bits = 0;
+    const size_t n = FileForm(prefix, text, length, units, &bits);
+    WriteUnits(units, n, bits < 0x80);
     if (flush)
         std::fflush(m_pFile);
 }
@@ -361,18 +520,38 @@ void GuLogger::WriteRaw(const GuString& text)
     // Every LF is stored as CR LF, as a text-mode stream would store it.
     std::u16string units;
     units.reserve(size_t(text.GetLength()) + 16);
+    unsigned bits = 0;
     for (int i = 0; i < text.GetLength(); ++i) {
-        GWCHAR c = text.GetAt(i);
+        const GWCHAR c = text.GetAt(i);
         if (c == u'\n')
             units += u'\r';
         units += c;
+        bits |= c;
     }
-    const int n = int(units.size());
-    const int bytes = duvuro::os::WideToMulti(duvuro::os::CodePageUtf8, units.data(), n, nullptr, 0);
+    WriteUnits(units.data(), units.size(), bits < 0x80);
+}
+
+void GuLogger::WriteUnits(const GWCHAR* units, size_t n, bool ascii)
+{
+    if (!m_pFile || n == 0)
+        return;
+    // ASCII is the same bytes in UTF-8; anything else goes through the
+    // system's conversion, as every other character of the file does.
+    if (ascii) {
+        char local[2 * kLocalLine];
+        std::string heap;
+        char* bytes = n <= sizeof local ? local : (heap.resize(n), &heap[0]);
+        for (size_t i = 0; i < n; ++i)
+            bytes[i] = char(units[i]);
+        std::fwrite(bytes, 1, n, m_pFile);
+        return;
+    }
+    const int count = int(n);
+    const int bytes = duvuro::os::WideToMulti(duvuro::os::CodePageUtf8, units, count, nullptr, 0);
     if (bytes <= 0)
         return;
     std::string encoded(size_t(bytes), '\0');
-    if (duvuro::os::WideToMulti(duvuro::os::CodePageUtf8, units.data(), n, &encoded[0], bytes) != bytes)
+    if (duvuro::os::WideToMulti(duvuro::os::CodePageUtf8, units, count, &encoded[0], bytes) != bytes)
         return;
     std::fwrite(encoded.data(), 1, encoded.size(), m_pFile);
 }

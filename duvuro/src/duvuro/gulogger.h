@@ -169,8 +169,9 @@ protected:
 private:
     void LogV(unsigned char level, unsigned char flush, const GWCHAR* format, va_list args);
     void LogError(const GuErrObj* error);
-    void WriteToFile(unsigned char level, const GuString& text, unsigned char flush);
+    void WriteToFile(unsigned char level, const GWCHAR* text, size_t length, unsigned char flush);
     void WriteRaw(const GuString& text);
+    void WriteUnits(const GWCHAR* units, size_t n, bool ascii);
     void CallCallbackIfDue();
 
     LineQueue m_queue;
@@ -182,6 +183,8 @@ private:
     std::FILE* m_pFile;
     unsigned char m_bSuspended;
     unsigned char m_bFlushAuto;
+    // The record the last Out emptied, for the next line to take.
+    LogLine* m_pSpareLine;
 };
 
 extern "C" {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "duvuro/detail/gudigits.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gumem.h"
 
@@ -272,20 +273,14 @@ C* WriteUnsigned(uint64_t magnitude, bool negative, C* buffer)
         errno = EINVAL;
         return nullptr;
     }
-    // Digits come least significant first; a scratch field avoids the
-    // reversal pass.
-    C digits[GU_INTTOSTR_SIZE];
-    C* d = digits + GU_INTTOSTR_SIZE;
-    do {
-        *--d = C('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
+    // The length first, then the digits two at a time from the end, in
+    // place: no scratch field and no reversal.
     C* out = buffer;
     if (negative)
         *out++ = C('-');
-    while (d < digits + GU_INTTOSTR_SIZE)
-        *out++ = *d++;
-    *out = 0;
+    C* const end = out + duvuro::detail::DecimalLength(magnitude);
+    *end = 0;
+    duvuro::detail::DecimalDigitsBefore64(end, magnitude);
     return buffer;
 }
 
@@ -298,13 +293,28 @@ C* WriteSigned(int64_t value, C* buffer)
     return WriteUnsigned(magnitude, negative, buffer);
 }
 
+// Whether w has no fraction. Every value of at least 2^(digits - 1) is whole
+// (its last mantissa bit is worth 1 or more); below, the truncation to an
+// integer is exact and gives w back only when w is whole. Exact for every
+// value, -0 and the values near the limit included, and without a call of
+// floor (which, outside the library's own loop, is a call into the C
+// library on targets without a rounding instruction).
+template <class F>
+inline bool IsWhole(F w)
+{
+    constexpr F kAllWhole = F(uint64_t(1) << (std::numeric_limits<F>::digits - 1));
+    if (!(std::fabs(w) < kAllWhole))
+        return true;
+    return F(int64_t(w)) == w;
+}
+
 template <class F>
 int DecimalsOf(F value)
 {
     if (!std::isfinite(value))
         return 0;
     int n = 0;
-    for (F w = value; w != std::floor(w); w *= F(10))
+    for (F w = value; !IsWhole(w); w *= F(10))
         ++n;
     return n;
 }
@@ -327,7 +337,19 @@ inline bool ReadsBack(const char* text, float value) { return GuStrToFloatA(text
 template <class F>
 void WriteFloating(F value, char* out)
 {
-    const int length = GuFormatA(out, kFloatField, "%.*f", DecimalsOf(value), double(value));
+    const int decimals = DecimalsOf(value);
+    // A finite value whose text fits the field is the exact decimal
+    // expansion rounded to its decimals, as "%.*f" writes it; to_chars gives
+    // the same digits without the formatter's walk.
+    if (std::isfinite(value)) {
+        const std::to_chars_result r =
+            std::to_chars(out, out + kFloatField - 1, double(value), std::chars_format::fixed, decimals);
+        if (r.ec == std::errc()) {
+            *r.ptr = 0;
+            return;
+        }
+    }
+    const int length = GuFormatA(out, kFloatField, "%.*f", decimals, double(value));
     if (length < 0) {
         out[0] = 0;
         return;
@@ -453,6 +475,17 @@ uint64_t StrToUnsigned(const GWCHAR* text, int base) { return ParseUnsigned(text
 double StrToDouble(const GWCHAR* text) { return ParseDouble(text); }
 int ExactDecimals(double value) { return DecimalsOf(value); }
 int ExactDecimals(float value) { return DecimalsOf(value); }
+
+size_t FixedText(double value, int decimals, char* out, size_t room)
+{
+    if (!std::isfinite(value) || decimals < 0 || decimals > kFixedTextMaxDecimals || room == 0)
+        return 0;
+    const std::to_chars_result r = std::to_chars(out, out + room - 1, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return 0;
+    *r.ptr = 0;
+    return size_t(r.ptr - out);
+}
 
 bool ShapeToFloat(const GWCHAR* text, size_t n, float* value)
 {

@@ -107,6 +107,12 @@ bool ShapeToFloat(const GWCHAR* text, size_t n, float* value);
 // in its own precision until it is integral; 0 when it is not finite.
 int ExactDecimals(double value);
 int ExactDecimals(float value);
+// "%.*f" of a finite value with 0 to kFixedTextMaxDecimals decimals, as the
+// formatter writes it, terminated in out (room bytes): its length, or 0 when
+// the value is not finite, the decimals are outside that range or the text
+// does not fit, for the caller to take the formatter's road.
+constexpr int kFixedTextMaxDecimals = 1100;
+size_t FixedText(double value, int decimals, char* out, size_t room);
 
 } // namespace detail
 } // namespace duvuro

@@ -66,6 +66,13 @@ void GuString::FormatV(const GWCHAR* format, va_list args)
     Swap(fresh);
 }
 
+namespace {
+
+// The narrow Format's first block: room for the typical log line.
+constexpr size_t kNarrowLineRoom = 512;
+
+} // namespace
+
 void GuString::FormatV(const char* format, va_list args)
 {
     // The string is left as it is until the formatted bytes are decoded, so
@@ -74,37 +81,35 @@ void GuString::FormatV(const char* format, va_list args)
         Empty();
         return;
     }
-    int n = GuFormatEstimateA(format, args);
-    if (n <= 0) {
-        Empty();
-        return;
-    }
-    char* block = static_cast<char*>(GuGetStringConvAllocator()->Allocate(size_t(n) + 1));
+    // The usual line fits the first block: formatted once, with no
+    // estimate walk; a longer one is formatted again into a block of its
+    // measured length. (The formatter copies the list, so args is unread.)
+    GuPageAllocator* ring = GuGetStringConvAllocator();
+    size_t room = kNarrowLineRoom;
+    char* block = static_cast<char*>(ring->Allocate(room));
     if (!block) {
         Empty();
         return;
     }
-    int written = GuVFormatA(block, size_t(n) + 1, format, args);
-    if (written > n) {
-        // Longer than the estimate (a wide text takes up to three bytes a
-        // unit here): formatted again into a block that holds the whole text.
-        GuGetStringConvAllocator()->Deallocate(block);
-        n = written;
-        block = static_cast<char*>(GuGetStringConvAllocator()->Allocate(size_t(n) + 1));
+    int written = GuVFormatA(block, room, format, args);
+    if (written > 0 && size_t(written) >= room) {
+        ring->Deallocate(block);
+        room = size_t(written) + 1;
+        block = static_cast<char*>(ring->Allocate(room));
         if (!block) {
             Empty();
             return;
         }
-        written = GuVFormatA(block, size_t(n) + 1, format, args);
+        written = GuVFormatA(block, room, format, args);
     }
     // The formatter's terminator is decoded with the text, so a final byte
     // that starts a sequence (a Latin-1 "caf\xE9") stays a character rather
     // than emptying the whole result.
-    if (written > 0 && written <= n)
+    if (written > 0 && size_t(written) < room)
         InitContent(block, size_t(written) + 1);
     else
         Empty();
-    GuGetStringConvAllocator()->Deallocate(block);
+    ring->Deallocate(block);
 }
 
 // ---- floating-point columns ------------------------------------------------------------------------
@@ -219,11 +224,32 @@ const GWCHAR* GuString::FormatFloat(float x, size_t width, bool dropPoint)
 
 // ---- numbers -----------------------------------------------------------------------------------------
 
+namespace {
+
+// A fixed text of a double with up to 1100 decimals: a sign, 309 integer
+// digits, the point, the decimals and the terminator.
+constexpr size_t kFixedTextRoom = 1 + 309 + 1 + duvuro::detail::kFixedTextMaxDecimals + 1;
+
+} // namespace
+
 template <class F>
 const GWCHAR* GuString::FromFixed(F x, int decimals)
 {
     CheckData();
     const int n = decimals < 0 ? duvuro::detail::ExactDecimals(x) : decimals;
+    // The usual value: its text made once, narrow, then widened into the
+    // block; the same text as the formatter's, without its two walks.
+    char fixed[kFixedTextRoom];
+    const size_t made = duvuro::detail::FixedText(double(x), n, fixed, sizeof fixed);
+    if (made > 0) {
+        const int length = int(made);
+        if (length >= CheckData()->capacity && !AllocBuffer(length, AllocExact))
+            return m_pchData; // no memory: the string stays as it was
+        for (int i = 0; i < length; ++i)
+            m_pchData[i] = GWCHAR(static_cast<unsigned char>(fixed[i]));
+        SetLength(length);
+        return m_pchData;
+    }
     // Mended: the text is measured and held whole; a field of 127 units
     // gave the empty string for every value from 1e127 on.
     const int length = GuFormatW(nullptr, 0, u"%.*f", n, double(x));
