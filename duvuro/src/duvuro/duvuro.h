@@ -21,6 +21,7 @@
 #include "duvuro/gufileutl.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gugetopt.h"
+#include "duvuro/guinifile.h"
 #include "duvuro/guipc.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gulist.h"
@@ -56,6 +57,7 @@
 #include "duvuro/guxmlnode.h"
 
 #include "duvuro/localization/gulocdicogen.h"
+#include "duvuro/localization/gulocdictionary.h"
 #include "duvuro/localization/gulocmngr.h"
 #include "duvuro/localization/gulocutl.h"
 #include "duvuro/verbose/guverboseconfig.h"
