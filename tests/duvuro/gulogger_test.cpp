@@ -3,6 +3,7 @@
 // singleton's absence.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,66 @@ TEST_F(LoggerTest, OwnFileReplacementsMeet)
         EXPECT_EQ(ostest::ReadFile(path), r.bytes) << "row " << i;
         ++i;
     }
+}
+
+// Without a flush per line the own file's ASCII lines are gathered before
+// they reach its stream: a flushed line, a line beyond ASCII, a line longer
+// than what is gathered, the close and the process's exit each find every
+// line before them written, in order.
+void LogUnflushed(GuLogger& logger, std::string* expected)
+{
+    for (int i = 0; i < 600; ++i) {
+        std::u16string text = u"line " + std::u16string(1, char16_t(u'a' + i % 26));
+        std::string bytes = "line " + std::string(1, char('a' + i % 26));
+        if (i == 300) {
+            text = u"caf\u00e9";
+            bytes = "caf\xC3\xA9";
+        } else if (i == 400) {
+            text = std::u16string(6000, u'y');
+            bytes = std::string(6000, 'y');
+        }
+        logger.LogText(0, text.c_str());
+        *expected += bytes + "\r\n";
+    }
+}
+
+void LogUnflushedAndExit(const std::u16string& path)
+{
+    GuLogger* logger = new GuLogger; // never destroyed
+    logger->EnableFlushAuto(0);
+    logger->SetOutputFile(path.c_str());
+    logger->SetOutputMode(GuLogger::OutputFile);
+    std::string expected;
+    LogUnflushed(*logger, &expected);
+    std::exit(0);
+}
+
+TEST_F(LoggerTest, OwnFileUnflushedLinesKeepTheirOrder)
+{
+    ostest::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::u16string path = folder / u"unflushed.log";
+    std::string expected;
+    {
+        GuLogger logger;
+        logger.EnableFlushAuto(0);
+        logger.SetOutputFile(path.c_str());
+        logger.SetOutputMode(GuLogger::OutputFile);
+        LogUnflushed(logger, &expected);
+        logger.Log(0, 1, u"flushed");
+        expected += "flushed\r\n";
+        EXPECT_EQ(ostest::ReadFile(path), expected);
+        logger.LogText(0, u"before the close");
+        expected += "before the close\r\n";
+        logger.SetOutputMode(0);
+        EXPECT_EQ(ostest::ReadFile(path), expected);
+    }
+    ASSERT_TRUE(ostest::WriteFile(path, "")); // the logger appends
+    EXPECT_EXIT(LogUnflushedAndExit(path), ::testing::ExitedWithCode(0), "");
+    expected.clear();
+    GuLogger scratch;
+    LogUnflushed(scratch, &expected);
+    EXPECT_EQ(ostest::ReadFile(path), expected);
 }
 
 // Log queues what the string's FormatV makes of the format: the whole text

@@ -206,7 +206,6 @@ bool GuAsciiFile::PushWriteBehind() const
     if (n == 0)
         return true;
     m_nWriteBehind = 0;
-    UnlistWriteBehind();
     // The object is only ever const here while a caller looks at its
     // handle; what it gathered is its own writing, not a change of state
     // that caller could see.
@@ -218,7 +217,7 @@ void GuAsciiFile::FreeReadAhead() const
 {
     GuMemFree(m_pReadAhead);
     m_pReadAhead = nullptr;
-    if (m_nWriteBehind > 0)
+    if (m_pWriteBehind)
         UnlistWriteBehind();
     GuMemFree(m_pWriteBehind);
     m_pWriteBehind = nullptr;
@@ -685,16 +684,19 @@ int GuAsciiFile::WriteLineBytes(const char* text, size_t n)
         m_pFileStream) {
         if (n + e == 0)
             return 0;
-        if (!m_pWriteBehind)
+        if (!m_pWriteBehind) {
+            // Listed while it has its block: a line flushed at once costs
+            // no list change.
             m_pWriteBehind = static_cast<char*>(GuMemAlloc(kWriteBehindBlock));
+            if (m_pWriteBehind)
+                ListWriteBehind();
+        }
         if (m_pWriteBehind) {
             // A block that falls short loses the lines gathered in it; the
             // line that found it so is reported as not written, as a line
             // whose own transfer fell short is.
             if (m_nWriteBehind + n + e > kWriteBehindBlock && !PushWriteBehind())
                 return -1;
-            if (m_nWriteBehind == 0)
-                ListWriteBehind();
             std::memcpy(m_pWriteBehind + m_nWriteBehind, text, n);
             std::memcpy(m_pWriteBehind + m_nWriteBehind + n, m_szEOL, e);
             m_nWriteBehind += n + e;

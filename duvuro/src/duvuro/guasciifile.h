@@ -115,8 +115,8 @@ private:
     // Hands the lines gathered for writing to the stream in one transfer;
     // false when it falls short (error 17 is recorded, the block dropped).
     bool PushWriteBehind() const;
-    // Files holding gathered lines are listed, so that a process that exits
-    // without closing them still writes them, as the runtime does with
+    // Files holding a block for gathered lines are listed, so that a
+    // process that exits without closing them still writes them, as the runtime does with
     // what its streams hold.
     void ListWriteBehind() const;
     void UnlistWriteBehind() const;
