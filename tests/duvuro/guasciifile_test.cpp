@@ -173,6 +173,18 @@ void WriteSampleLines(GuAsciiFile& f, std::string* expected)
     }
 }
 
+// The file a child that exits writes: the parent's. A death test's child on
+// Windows runs the test again from its start, with a temporary folder of
+// its own, so the parent's path reaches it through the environment.
+std::u16string ExitChildFile(const GWCHAR* variable, const std::u16string& mine)
+{
+    std::u16string inherited;
+    if (duvuro::os::EnvGet(variable, &inherited) && !inherited.empty())
+        return inherited;
+    duvuro::os::EnvSet(variable, mine.c_str());
+    return mine;
+}
+
 void WriteLinesAndExit(const std::u16string& path)
 {
     GuAsciiFile* f = new GuAsciiFile; // never closed
@@ -248,14 +260,16 @@ TEST(GuAsciiFile, WrittenLinesReachTheFileFirst)
         EXPECT_EQ(ReadFile(path), expected) << r.what;
     }
     // Lines left in an object the process never closes.
-    EXPECT_EXIT(WriteLinesAndExit(path), ::testing::ExitedWithCode(0), "");
+    const std::u16string exitFile = ExitChildFile(u"DUVURO_ASCII_EXIT_FILE", tmp / u"exit.txt");
+    EXPECT_EXIT(WriteLinesAndExit(exitFile), ::testing::ExitedWithCode(0), "");
+    os::EnvSet(u"DUVURO_ASCII_EXIT_FILE", nullptr);
     std::string expected;
     {
         GuAsciiFile f;
         ASSERT_EQ(f.OpenWrite((tmp / u"scratch.txt").c_str(), false, true), 0);
         WriteSampleLines(f, &expected);
     }
-    EXPECT_EQ(ReadFile(path), expected + "last\r\n");
+    EXPECT_EQ(ReadFile(exitFile), expected + "last\r\n");
 }
 
 // Lines as text in both modes: LF and CR LF ends, a zero byte ending a

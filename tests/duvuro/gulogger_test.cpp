@@ -9,6 +9,7 @@
 
 #include "duvuro/guerrobj.h"
 #include "duvuro/gulogger.h"
+#include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
 #include "duvuro/test_variables.h"
 
@@ -177,6 +178,8 @@ TEST_F(LoggerTest, OwnFileReplacementsMeet)
 // they reach its stream: a flushed line, a line beyond ASCII, a line longer
 // than what is gathered, the close and the process's exit each find every
 // line before them written, in order.
+namespace {
+
 void LogUnflushed(GuLogger& logger, std::string* expected)
 {
     for (int i = 0; i < 600; ++i) {
@@ -194,6 +197,18 @@ void LogUnflushed(GuLogger& logger, std::string* expected)
     }
 }
 
+// The file a child that exits writes: the parent's. A death test's child on
+// Windows runs the test again from its start, with a temporary folder of
+// its own, so the parent's path reaches it through the environment.
+std::u16string ExitChildFile(const GWCHAR* variable, const std::u16string& mine)
+{
+    std::u16string inherited;
+    if (duvuro::os::EnvGet(variable, &inherited) && !inherited.empty())
+        return inherited;
+    duvuro::os::EnvSet(variable, mine.c_str());
+    return mine;
+}
+
 void LogUnflushedAndExit(const std::u16string& path)
 {
     GuLogger* logger = new GuLogger; // never destroyed
@@ -204,6 +219,8 @@ void LogUnflushedAndExit(const std::u16string& path)
     LogUnflushed(*logger, &expected);
     std::exit(0);
 }
+
+} // namespace
 
 TEST_F(LoggerTest, OwnFileUnflushedLinesKeepTheirOrder)
 {
@@ -225,12 +242,13 @@ TEST_F(LoggerTest, OwnFileUnflushedLinesKeepTheirOrder)
         logger.SetOutputMode(0);
         EXPECT_EQ(ostest::ReadFile(path), expected);
     }
-    ASSERT_TRUE(ostest::WriteFile(path, "")); // the logger appends
-    EXPECT_EXIT(LogUnflushedAndExit(path), ::testing::ExitedWithCode(0), "");
+    const std::u16string exitFile = ExitChildFile(u"DUVURO_LOGGER_EXIT_FILE", folder / u"exit.log");
+    EXPECT_EXIT(LogUnflushedAndExit(exitFile), ::testing::ExitedWithCode(0), "");
+    duvuro::os::EnvSet(u"DUVURO_LOGGER_EXIT_FILE", nullptr);
     expected.clear();
     GuLogger scratch;
     LogUnflushed(scratch, &expected);
-    EXPECT_EQ(ostest::ReadFile(path), expected);
+    EXPECT_EQ(ostest::ReadFile(exitFile), expected);
 }
 
 // Log queues what the string's FormatV makes of the format: the whole text
