@@ -243,4 +243,106 @@ TEST(LogFolder, NoWritableFolderLeavesTheConsoleOnly)
 #endif
 }
 
+// The configuration file given with -configfile: its variables are the
+// ones the tool then sees (the computer name it reports, the folder where it
+// looks for its script). One it cannot read leaves the built-in ones.
+TEST(Configuration, FileGivenOnTheCommandLineSetsVariables)
+{
+    Sandbox box;
+    const qtest::fs::path scripts = box.root() / "configured scripts";
+    qtest::fs::create_directory(scripts);
+#ifdef _WIN32
+    qtest::WriteBytes(scripts / qtest::kScriptName, "@echo off\r\necho from-the-configured-folder\r\n");
+#else
+    qtest::WriteBytes(scripts / qtest::kScriptName, "echo from-the-configured-folder\n");
+#endif
+    const std::string config = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<Configuration>\n"
+                               "  <Section Name=\"duvuro\">\n"
+                               "    <Section Name=\"variables\">\n"
+                               "      <Variable Name=\"GU_HOST_NAME\" Value=\"configured-host &amp; more\"/>\n"
+                               "      <Variable Name=\"GU_EXE_DIR\" Value=\"" +
+                               qtest::LibraryForm(scripts) +
+                               "\\\"/>\n"
+                               "    </Section>\n"
+                               "  </Section>\n"
+                               "</Configuration>\n";
+    qtest::WriteBytes(box.work() / "settings.xml", config);
+    const RunResult r = box.Run({"-configfile", "settings.xml", "PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.console.find("Computer name       : configured-host & more\n"), std::string::npos);
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_NE(r.log.find("from-the-configured-folder"), std::string::npos);
+
+    // Cut short, the same file is refused whole: the parser's report, then
+    // the run with the built-in variables.
+    qtest::WriteBytes(box.work() / "settings.xml", config.substr(0, config.find("    </Section>")));
+    const RunResult cut = box.Run({"-configfile", "settings.xml", "PATH"});
+    SCOPED_TRACE("console:\n" + cut.console);
+    EXPECT_EQ(cut.exitCode, 0);
+    EXPECT_EQ(cut.console.find("Error is 14, \nFile         : settings.xml\nParsing error: Malformed\n"), 0u);
+    EXPECT_EQ(cut.console.find("configured-host"), std::string::npos);
+    EXPECT_NE(cut.console.find(qtest::ReportHead()), std::string::npos);
+    EXPECT_EQ(cut.log.find("from-the-configured-folder"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Tracing switched on by the variable and set up by the configuration file
+// in the current folder: the trace file, named after the host, the date and
+// the time, lands beside the log; the run itself is unchanged.
+TEST(Tracing, ConfigurationFileLeavesATraceFileBesideTheLog)
+{
+    Sandbox box;
+    box.SetEnv("GU_VERBOSEMODE_ENABLE", "1");
+    box.SetEnv("GU_VERBOSECFGFILE_PATH", nullptr);
+    qtest::WriteBytes(box.work() / "guverbose.conf", "[config]\r\n"
+                                                     "file_path = " +
+                                                         qtest::LibraryForm(box.work()) +
+                                                         "\r\n"
+                                                         "file_access = auto\r\n"
+                                                         "level = debug2\r\n"
+                                                         "\r\n"
+                                                         "[modules]\r\n"
+                                                         "DuvUro {\r\n"
+                                                         "    Variables\r\n"
+                                                         "}\r\n");
+    const RunResult r = box.Run({"PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(r.hasLog);
+    // The start is reported before the report, which follows unchanged.
+    const std::string started = "Verbose mode configured with " + qtest::LibraryForm(box.work() / "guverbose.conf") +
+                                "\nVerbose output written in ";
+    EXPECT_EQ(r.console.compare(0, started.size(), started), 0);
+    EXPECT_EQ(r.log.compare(0, started.size(), started), 0) << r.log;
+    EXPECT_NE(r.log.find(".log\n" + qtest::ReportHead()), std::string::npos) << r.log;
+
+    std::vector<qtest::fs::path> traces;
+    for (const qtest::fs::directory_entry& entry : qtest::fs::directory_iterator(box.work()))
+        if (entry.path().filename().string().rfind("Verbose-", 0) == 0)
+            traces.push_back(entry.path());
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(r.console.find("Verbose output written in " + qtest::LibraryForm(traces[0]) + "\n"), std::string::npos);
+    // Verbose-<host>-<yymmdd>-<hhmmss>.log
+    const std::string name = traces[0].filename().string();
+    ASSERT_GT(name.size(), std::string("Verbose--000000-000000.log").size()) << name;
+    const std::string tail = name.substr(name.size() - 18);
+    EXPECT_EQ(tail[0], '-') << name;
+    EXPECT_EQ(tail[7], '-') << name;
+    EXPECT_EQ(tail.substr(14), ".log") << name;
+    for (size_t i : {1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 11u, 12u, 13u})
+        EXPECT_TRUE(tail[i] >= '0' && tail[i] <= '9') << name;
+    const std::string trace = qtest::ReadBytes(traces[0]);
+    EXPECT_NE(trace.find("A new verbose session starts on "), std::string::npos) << trace;
+    // The variables' module is on: the start lists them.
+    EXPECT_NE(trace.find("Framework variables:\r\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("    GU_VERBOSEMODE_ENABLE=1"), std::string::npos) << trace;
+    // Run from a file, tracing writes no default file at its end.
+    EXPECT_FALSE(qtest::fs::exists(box.root() / "guverbose.conf"));
+}
+
 } // namespace

@@ -28,6 +28,12 @@ TEST(OsTime, MonotonicAndWallClock)
         last = now;
     }
     EXPECT_GT(os::WallSeconds(), 1700000000); // later than November 2023
+    // The millisecond clock is the same wall clock.
+    const int64_t before = os::WallSeconds();
+    const int64_t ms = os::WallMilliseconds();
+    const int64_t after = os::WallSeconds();
+    EXPECT_GE(ms / 1000, before);
+    EXPECT_LE(ms / 1000, after);
 
     os::LocalTime t;
     ASSERT_TRUE(os::LocalTimeOf(os::WallSeconds(), &t));

@@ -196,6 +196,8 @@ bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries);
 int64_t MonotonicMs();
 // Wall-clock seconds since 1970-01-01 00:00 UTC.
 int64_t WallSeconds();
+// The same clock in milliseconds (the trace prefixes show them).
+int64_t WallMilliseconds();
 struct LocalTime {
     int year = 0;    // e.g. 2024
     int month = 0;   // 1 to 12
@@ -334,6 +336,36 @@ WaitResult SyncWait(SyncObject* object, uint64_t milliseconds);
 // False when the system refuses (null is refused).
 bool SyncClose(SyncObject* object);
 
+// ---- shared memory ----------------------------------------------------------
+// A named area of memory shared by every process of the user that creates
+// or opens the name. Like the named locks, an area lives while any of its
+// holders keeps a handle of it: when the last one closes it, or ends however
+// it ends, the name is free again, and a later create makes a new area
+// (nothing a crashed holder left is seen). Windows: a page-file-backed file
+// mapping of the session's namespace. POSIX: a shared-memory file of the
+// user's own (created 0600, refused when another user owns it) whose holders
+// are counted by file locks as the named locks' records are; a file that
+// every holder left without closing (they crashed) is a stale name, which a
+// create or open removes.
+// A name is at most 260 units (ENAMETOOLONG); an empty one fails (EINVAL).
+struct SharedArea;
+// A new area of size (> 0) bytes, all zero. Null with EEXIST when an area of
+// that name exists, whoever holds it.
+SharedArea* SharedMemoryCreate(const GWCHAR* name, uint64_t size);
+// An existing area; null with ENOENT when there is none.
+SharedArea* SharedMemoryOpen(const GWCHAR* name);
+// Maps the whole area, read-write or read-only; *size (when given) gets the
+// bytes of the view that may be used: the area's size (Windows: the view's,
+// in whole pages, at least the area's size). Null when it cannot be mapped.
+void* SharedMemoryMap(SharedArea* area, bool writable, uint64_t* size);
+// Writes length bytes of a view from at back to the area's storage.
+bool SharedMemoryFlush(void* at, uint64_t length);
+// Unmaps a view SharedMemoryMap gave, with the size it gave.
+bool SharedMemoryUnmap(void* view, uint64_t size);
+// Releases the handle; a view of it stays valid until it is unmapped, but no
+// longer counts as a holder. False for null.
+bool SharedMemoryClose(SharedArea* area);
+
 // ---- threads ----------------------------------------------------------------
 // A thread's handle stays waitable after the thread has ended, until it is
 // closed (POSIX: a record of our own, since a join consumes the thread).
@@ -364,6 +396,10 @@ bool ThreadSetAffinity(ThreadHandle* thread, uint64_t mask);
 // system's threads while it runs).
 uint32_t CurrentThreadId();
 uint32_t CurrentProcessId();
+// Whether a process of that id is running (POSIX: one that ended and was
+// not yet waited for has ended). A process of another user whose existence
+// the system admits counts as running. False for 0.
+bool ProcessRunning(uint32_t processId);
 // The processor the calling thread runs on; -1 unknown.
 int CurrentProcessor();
 // The number of processors; -1 unknown.

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "duvuro/os/guos.h"
+#include "duvuro/os/posix/posix_named.h"
 #include "duvuro/os/posix/posix_utf8.h"
 #include "duvuro/os/posix/posix_wait.h"
 
@@ -109,78 +110,12 @@ bool SameObject(const Record* r, Kind kind, const std::string& name)
 
 // ---- named records ------------------------------------------------------------
 
-const off_t kHolderByte = 0;
-const off_t kGateByte = 1;
-
-// An open-file-description lock on one byte: it belongs to this open of the
-// file, not to the process, so two handles of one process count as two.
-bool LockByte(int fd, short type, off_t at, bool wait)
-{
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = at;
-    fl.l_len = 1;
-    int r;
-    do
-        r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-    while (r < 0 && errno == EINTR);
-    return r == 0;
-}
-
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    ~OwnedFd()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int Get() const { return fd_; }
-    int Release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-uint64_t Fnv1a(const std::string& s)
-{
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
-// One user's names never meet another's, as the sessions of Windows keep
-// theirs apart.
-std::string FileOfName(const std::string& name)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string file = "/duvuro-" + std::to_string(geteuid()) + "-";
-    const uint64_t h = Fnv1a(name);
-    for (int shift = 60; shift >= 0; shift -= 4)
-        file.push_back(kHex[(h >> shift) & 0xF]);
-    return file;
-}
-
-// Whether the name still leads to the open file: the last holder may have
-// removed it while this opener waited at the gate.
-bool StillNamed(const std::string& file, const struct stat& st)
-{
-    OwnedFd again(shm_open(file.c_str(), O_RDONLY | O_CLOEXEC, 0));
-    struct stat now;
-    return again.Get() >= 0 && fstat(again.Get(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
-}
+using detail::FileOfName;
+using detail::kGateByte;
+using detail::kHolderByte;
+using detail::LockByte;
+using detail::OwnedFd;
+using detail::StillNamed;
 
 // The process's mappings of named records, one per file.
 struct Mapping {
@@ -246,7 +181,7 @@ SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initia
         return nullptr;
     }
     const std::string text = detail::ToUtf8(name, units);
-    const std::string file = FileOfName(text);
+    const std::string file = FileOfName("", text);
     // Each pass either reaches the object or finds that its name was
     // removed meanwhile; a few passes settle any race of openers and
     // closers.
@@ -338,19 +273,8 @@ SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initia
 
 void CloseNamed(SyncObject* object)
 {
-    const int fd = object->fd;
-    // The locks are given back one by one: the open file outlives its
-    // descriptor while a mapping made through it lasts (another handle's).
-    if (LockByte(fd, F_WRLCK, kGateByte, true)) {
-        LockByte(fd, F_UNLCK, kHolderByte, false);
-        struct stat st;
-        if (LockByte(fd, F_WRLCK, kHolderByte, false) && fstat(fd, &st) == 0 && StillNamed(object->file, st))
-            shm_unlink(object->file.c_str());
-        LockByte(fd, F_UNLCK, kHolderByte, false);
-        LockByte(fd, F_UNLCK, kGateByte, false);
-    }
+    detail::ReleaseHolder(object->fd, object->file);
     UnmapRecord(object->record);
-    close(fd);
 }
 
 SyncObject* Make(const GWCHAR* name, Kind kind, int32_t initial, int32_t maximum, bool* existed)

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <signal.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <type_traits>
@@ -318,6 +320,30 @@ bool ThreadSetAffinity(ThreadHandle* h, uint64_t mask)
 uint32_t CurrentThreadId() { return SystemThreadId(); }
 
 uint32_t CurrentProcessId() { return uint32_t(getpid()); }
+
+bool ProcessRunning(uint32_t processId)
+{
+    if (processId == 0 || processId > uint32_t(INT_MAX))
+        return false;
+    if (kill(pid_t(processId), 0) != 0 && errno != EPERM)
+        return false;
+    // A zombie still answers the signal test; its state says it ended.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%u/stat", unsigned(processId));
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return true;
+    char line[512];
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = 0;
+    // "pid (name) S ...": the name may hold blanks and parentheses.
+    const char* close = nullptr;
+    for (const char* c = line; *c; ++c)
+        if (*c == ')')
+            close = c;
+    return !(close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X'));
+}
 
 int CurrentProcessor() { return sched_getcpu(); }
 

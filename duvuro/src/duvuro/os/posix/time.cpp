@@ -30,6 +30,13 @@ int64_t MonotonicMs()
 
 int64_t WallSeconds() { return int64_t(std::time(nullptr)); }
 
+int64_t WallMilliseconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 bool LocalTimeOf(int64_t seconds, LocalTime* out)
 {
     time_t t = time_t(seconds);

@@ -206,6 +206,18 @@ uint32_t CurrentThreadId() { return uint32_t(GetCurrentThreadId()); }
 
 uint32_t CurrentProcessId() { return uint32_t(GetCurrentProcessId()); }
 
+bool ProcessRunning(uint32_t processId)
+{
+    if (processId == 0)
+        return false;
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, DWORD(processId));
+    if (!h)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return running;
+}
+
 int CurrentProcessor() { return int(GetCurrentProcessorNumber()); }
 
 int ProcessorCount()

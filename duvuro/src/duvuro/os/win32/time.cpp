@@ -39,6 +39,16 @@ int64_t MonotonicMs()
 
 int64_t WallSeconds() { return int64_t(_time64(nullptr)); }
 
+int64_t WallMilliseconds()
+{
+    // 100-nanosecond intervals since 1601-01-01 UTC.
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    const uint64_t ticks = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    const uint64_t kFrom1601To1970 = 116444736000000000ull;
+    return int64_t((ticks - kFrom1601To1970) / 10000);
+}
+
 bool LocalTimeOf(int64_t seconds, LocalTime* out)
 {
     __time64_t t = seconds;
