@@ -22,6 +22,7 @@
 #include "duvuro/guformat.h"
 #include "duvuro/gugetopt.h"
 #include "duvuro/guipc.h"
+#include "duvuro/gulibrary.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gulist.h"
 #include "duvuro/gulogger.h"
