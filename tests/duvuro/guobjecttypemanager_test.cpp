@@ -256,6 +256,7 @@ TEST(GuObjectTypeManager, PluginObjects)
     GuDynObject* byName = manager.CreateObjectByName(u"Circle", &GuDynObject::GuClassGuDynObject);
     ASSERT_NE(byName, nullptr) << LastError();
     const size_t loadsOfFirst = loads.Paths().size();
+    EXPECT_GE(loadsOfFirst, 1u);
     GuDynObject* byId = manager.CreateObjectByType(circle);
     ASSERT_NE(byId, nullptr);
     EXPECT_EQ(loads.Paths().size(), loadsOfFirst);

@@ -131,11 +131,14 @@ bool GuObjectTypeManager::UnregisterType(const GWCHAR* name)
 
 int GuObjectTypeManager::LoadRegistryFile(const GWCHAR* path)
 {
+    // A folder is no file (and POSIX would open one for reading).
     if (!path || !GuPathFileExistsW(path))
         return -1;
     GuMemFile file(path, false, GuMemFile::EncodingAnsi, false, 0);
+    // An empty file loads as empty content; a file that cannot be opened
+    // or decoded leaves none.
     if (!file.IsValid())
-        return file.GetFileSize() == 0 && GuPathFileExistsW(path) ? 0 : -1;
+        return -1;
 
     GuString line;
     bool marked = false;
