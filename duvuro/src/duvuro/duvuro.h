@@ -23,6 +23,7 @@
 #include "duvuro/gugetopt.h"
 #include "duvuro/guinifile.h"
 #include "duvuro/guipc.h"
+#include "duvuro/gulibrary.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gulist.h"
 #include "duvuro/gulogger.h"
