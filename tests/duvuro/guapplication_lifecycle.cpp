@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "duvuro/guapplication.h"
+#include "duvuro/guinifile.h"
 #include "duvuro/gulogger.h"
 #include "duvuro/gumemorypool.h"
 #include "duvuro/gupagealloc.h"
@@ -25,6 +26,8 @@
 #include "duvuro/verbose/guverboseconfig.h"
 #include "duvuro/verbose/guverbosemanager.h"
 #include "duvuro/verbose/guverboseroutines.h"
+#include "duvuro/localization/gulocdicogen.h"
+#include "duvuro/localization/gulocutl.h"
 
 namespace {
 
@@ -601,3 +604,35 @@ TEST_F(Lifecycle, LoggerSessionHeader)
 }
 
 } // namespace
+
+// The end of the current application writes the generated dictionaries and
+// closes every shared INI file, saving the changed ones; a file deleted
+// after the shut-down saves nothing.
+TEST_F(Lifecycle, TerminateWritesDictionariesAndClosesIniFiles)
+{
+    ostest::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::u16string shared = folder / u"shared.ini", late = folder / u"late.ini";
+    TestApp* app = new TestApp;
+    GuIniFile* lateFile = nullptr;
+    app->duringRun = [&] {
+        GuVariableSetValue(u"GU_ENABLE_DICO_GEN", u"yes", 0);
+        app->SetApplicationName(u"Life");
+        GuLocSetDicoGenPath(folder.Path().c_str());
+        GuLocalizeStringW(u"recorded");
+        GuIniFile* file = GuIniFileLoad(shared.c_str());
+        ASSERT_NE(file, nullptr);
+        file->WriteString(u"S", u"k", u"v");
+        lateFile = new GuIniFile(late.c_str());
+        lateFile->WriteString(u"S", u"k", u"v");
+    };
+    EXPECT_EQ(app->Execute(nullptr), 0);
+    EXPECT_TRUE(DuvUroIsTerminated());
+    EXPECT_EQ(ostest::ReadFile(shared), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
+    EXPECT_FALSE(GuIniFileIsLoaded(shared.c_str()));
+    EXPECT_EQ(ostest::ReadFile(folder / u"Life.dico"),
+              std::string("\xFF\xFE") + std::string("r\0e\0c\0o\0r\0d\0e\0d\0_\0>\0$\0$\0>\0_\0\r\0\n\0", 32));
+    delete lateFile;
+    EXPECT_EQ(ostest::ReadFile(late), "<none>");
+    delete app;
+}

@@ -22,7 +22,9 @@
 #include "duvuro/gufileutl.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gugetopt.h"
+#include "duvuro/guinifile.h"
 #include "duvuro/guipc.h"
+#include "duvuro/gulibrary.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gulist.h"
 #include "duvuro/gulogger.h"
@@ -60,6 +62,7 @@
 #include "duvuro/guxmltree.h"
 
 #include "duvuro/localization/gulocdicogen.h"
+#include "duvuro/localization/gulocdictionary.h"
 #include "duvuro/localization/gulocmngr.h"
 #include "duvuro/localization/gulocutl.h"
 #include "duvuro/verbose/guverboseconfig.h"

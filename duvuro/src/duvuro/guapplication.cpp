@@ -1,6 +1,7 @@
 // The application object, the process-wide current and default
 // applications, the argument array, and library start-up and shut-down.
 #include "duvuro/guapplication.h"
+#include "duvuro/guinifile.h"
 
 #include <cstring>
 #include <string>
@@ -437,7 +438,9 @@ bool DuvUroInitialize()
 
 void DuvUroTerminate()
 {
-    // Shared INI files are closed first once they exist; none can be opened yet.
+    // Shared INI files are closed (and saved when changed) while the library
+    // still works.
+    GuIniFileCloseAll();
     // The registered allocators lose their pages but keep their locks: other
     // threads may still be converting through the string conversion ring.
     duvuro::detail::ClearRegisteredPageAllocators();

@@ -169,9 +169,9 @@ private:
 // Library start-up: the first call prepares the narrow code page; always
 // true, and later calls return at once.
 extern "C" DUVURO_API bool DuvUroInitialize();
-// Library shut-down: clears every registered page allocator and marks the
-// library terminated (DuvUroIsTerminated). The library does not start
-// again in the same process.
+// Library shut-down: closes every shared INI file, clears every registered
+// page allocator and marks the library terminated (DuvUroIsTerminated). The
+// library does not start again in the same process.
 extern "C" DUVURO_API void DuvUroTerminate();
 
 namespace duvuro {

@@ -182,6 +182,9 @@ private:
     void WriteToFile(unsigned char level, const GWCHAR* text, size_t length, unsigned char flush);
     void WriteRaw(const GuString& text);
     void WriteUnits(const GWCHAR* units, size_t n, bool ascii);
+    // Hands the bytes gathered for the file to its stream in one call.
+    void PushFileBlock();
+    static void PushAllAtExit();
     void CallCallbackIfDue();
 
     LineQueue m_queue;
@@ -195,6 +198,11 @@ private:
     unsigned char m_bFlushAuto;
     // The record the last Out emptied, for the next line to take.
     LogLine* m_pSpareLine;
+    // ASCII lines bound for the file, [0, m_nFileBlock): they reach the
+    // stream a block at a time, so that a line costs no locked stream call
+    // of its own. A flush, the close and the process's exit hand them on.
+    char* m_pFileBlock;
+    size_t m_nFileBlock;
 };
 
 extern "C" {
