@@ -16,6 +16,10 @@
 class GuErrObj;
 class GuLogger;
 class GuTreeItemLog;
+class GuLoggerTreeItem;
+class GuCRTAllocator;
+template <class T, class Alloc>
+class GuTreeItemTempl;
 
 // The base of a class of which one instance is the process-wide one; it
 // holds nothing.
@@ -109,6 +113,9 @@ public:
     void Log(const GuErrObj* error);
     // Queues text as it stands: it is never taken as a format.
     void LogText(unsigned char level, const GWCHAR* text);
+    // A log tree: each item as one line at its level, children enclosed in
+    // a group on the singleton (gutreeitemlog.cpp).
+    void Log(const GuTreeItemLog* tree);
 
     // Moves the oldest line into line and frees its record; false when the
     // queue is empty.
@@ -165,6 +172,9 @@ protected:
     void AddToLog(unsigned char level, const GWCHAR* text, unsigned char flush);
     bool OpenLogFile(unsigned char append);
     void CloseLogFile();
+    // The item's lines joined by blanks, as one line; then its children.
+    void AddItemToLogger(const GuTreeItemTempl<GuLoggerTreeItem, GuCRTAllocator>* item);
+    void AddChildrenToLogger(const GuTreeItemTempl<GuLoggerTreeItem, GuCRTAllocator>* item);
 
 private:
     void LogV(unsigned char level, unsigned char flush, const GWCHAR* format, va_list args);
