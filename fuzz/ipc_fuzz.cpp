@@ -7,8 +7,9 @@
 //     recorded layout, ids, waiting counts);
 //   then 36 bytes per block: its head (links, state, length, message, kind);
 //   then the payloads, block after block.
-// Bits 0 and 1 of the first byte set also have a client connect and write (a
-// write that finds no free block costs its 10 ms slice, so few inputs write).
+// Bits 0 and 1 of the first byte set also have a client connect and write
+// one byte (a write that finds no free block costs its 10 ms slice, so
+// few inputs write).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -93,7 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0 && (data[0] & 3) == 3) {
         GuIPCClient client;
         if (client.Connect(name)) {
-            client.Write(buffer, 100, 0, nullptr);
+            // One byte, so one fragment whatever block size the header
+            // claims: a message once begun waits for its later blocks as
+            // long as the server lives, and this one never reads.
+            client.Write(buffer, 1, 0, nullptr);
             client.IsDataConsumed(id);
             client.IsClosing();
         }

@@ -174,7 +174,10 @@ void OnLoggerLines(GuLogger* logger, void* userData)
     CLogOutput* output = static_cast<CLogOutput*>(userData);
     if (!logger || !output)
         return;
-    GuLogger::LogLine line;
+    // Kept from one call to the next: the logger hands each text over into
+    // the block this record already holds, so that a line written through
+    // at once costs no block of its own.
+    static thread_local GuLogger::LogLine line;
     while (logger->Out(line)) {
         // The record is ours now: its text is edited in place, and most
         // lines hold no carriage return at all.

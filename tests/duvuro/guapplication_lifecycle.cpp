@@ -13,17 +13,21 @@
 #include <vector>
 
 #include "duvuro/guapplication.h"
+#include "duvuro/guinifile.h"
 #include "duvuro/gulogger.h"
 #include "duvuro/gumemorypool.h"
 #include "duvuro/gupagealloc.h"
 #include "duvuro/gustring.h"
 #include "duvuro/guvariable.h"
+#include "duvuro/guxmldocument.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
 #include "duvuro/detail/gutrace.h"
 #include "duvuro/verbose/guverboseconfig.h"
 #include "duvuro/verbose/guverbosemanager.h"
 #include "duvuro/verbose/guverboseroutines.h"
+#include "duvuro/localization/gulocdicogen.h"
+#include "duvuro/localization/gulocutl.h"
 
 namespace {
 
@@ -193,6 +197,41 @@ TEST_F(Lifecycle, ConfigFileUsed)
     EXPECT_TRUE(duvuro::os::EnvSet(u"DRIVER_CFG_DIR", u"C:\\cfg"));
     const GWCHAR* argv[] = {u"prog", u"-configfile", u"  ${DRIVER_CFG_DIR}\\app.xml \t", u"-configfile", u"other"};
     ConfigFile(argv, 5, u"C:\\cfg\\app.xml");
+}
+
+// A configuration file that loads: its variables are taken after the
+// built-in ones, its document stays loaded, shared, and its path is kept.
+TEST_F(Lifecycle, ConfigFileLoaded)
+{
+    ostest::TempFolder dir;
+    const std::u16string path = dir / u"app.xml";
+    ASSERT_TRUE(ostest::WriteFile(path, "<?xml version='1.0' encoding='UTF-8'?>\n"
+                                        "<Configuration>\n"
+                                        "  <Section Name='duvuro'>\n"
+                                        "    <Section Name='variables'>\n"
+                                        "      <Variable Name='DRIVER_FROM_FILE' Value='C:\\data\\new'/>\n"
+                                        "      <Variable Name='GU_LISTSEP' Value=','/>\n"
+                                        "    </Section>\n"
+                                        "  </Section>\n"
+                                        "</Configuration>\n"));
+    const std::u16string spelled = dir.Path() + u"\\.\\app.xml";
+    const GWCHAR* argv[] = {u"prog", u"-configfile", spelled.c_str()};
+    TestApp app(3, Wide(argv), 1);
+    app.duringRun = [&] {
+        EXPECT_EQ(Text(GuVariableGetValueSimple(u"DRIVER_FROM_FILE")), u"C:\\data\\new");
+        EXPECT_EQ(Text(GuVariableGetValueSimple(u"GU_LISTSEP")), u",");
+        // The path as the document reports it: made canonical.
+        EXPECT_EQ(Text(app.GetConfigurationPathName()), path);
+        // Shared: a later load of the file is the same document.
+        GuXmlDocument* again = GuXmlDocument::LoadFile(path.c_str(), nullptr);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->IsShared());
+        EXPECT_EQ(Text(again->GetPathName()), path);
+        GuXmlDocument::ShareDocument(again, false);
+        EXPECT_TRUE(GuLogger::GetInstance() && GuLogger::GetInstance()->Count() == 0);
+    };
+    EXPECT_EQ(app.Execute(nullptr), 0);
+    EXPECT_EQ(app.runCalls, 1);
 }
 
 TEST_F(Lifecycle, ApplicationStatus)
@@ -565,3 +604,35 @@ TEST_F(Lifecycle, LoggerSessionHeader)
 }
 
 } // namespace
+
+// The end of the current application writes the generated dictionaries and
+// closes every shared INI file, saving the changed ones; a file deleted
+// after the shut-down saves nothing.
+TEST_F(Lifecycle, TerminateWritesDictionariesAndClosesIniFiles)
+{
+    ostest::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::u16string shared = folder / u"shared.ini", late = folder / u"late.ini";
+    TestApp* app = new TestApp;
+    GuIniFile* lateFile = nullptr;
+    app->duringRun = [&] {
+        GuVariableSetValue(u"GU_ENABLE_DICO_GEN", u"yes", 0);
+        app->SetApplicationName(u"Life");
+        GuLocSetDicoGenPath(folder.Path().c_str());
+        GuLocalizeStringW(u"recorded");
+        GuIniFile* file = GuIniFileLoad(shared.c_str());
+        ASSERT_NE(file, nullptr);
+        file->WriteString(u"S", u"k", u"v");
+        lateFile = new GuIniFile(late.c_str());
+        lateFile->WriteString(u"S", u"k", u"v");
+    };
+    EXPECT_EQ(app->Execute(nullptr), 0);
+    EXPECT_TRUE(DuvUroIsTerminated());
+    EXPECT_EQ(ostest::ReadFile(shared), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
+    EXPECT_FALSE(GuIniFileIsLoaded(shared.c_str()));
+    EXPECT_EQ(ostest::ReadFile(folder / u"Life.dico"),
+              std::string("\xFF\xFE") + std::string("r\0e\0c\0o\0r\0d\0e\0d\0_\0>\0$\0$\0>\0_\0\r\0\n\0", 32));
+    delete lateFile;
+    EXPECT_EQ(ostest::ReadFile(late), "<none>");
+    delete app;
+}

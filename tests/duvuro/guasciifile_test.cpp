@@ -157,6 +157,121 @@ TEST(GuAsciiFile, WriteLineNeedsWriting)
     EXPECT_EQ(w.WriteLine(static_cast<const GWCHAR*>(nullptr)), -1);
 }
 
+// Lines written to a stream are gathered before they reach it: every other
+// way of looking at the file (its position, its size, its handle, a raw
+// write, a copy, a closing, the process's exit) finds each line already
+// written, in order. The lines cross several gathering blocks, and one of
+// them is longer than what is gathered.
+namespace {
+
+void WriteSampleLines(GuAsciiFile& f, std::string* expected)
+{
+    for (int i = 0; i < 400; ++i) {
+        const std::string line = i == 250 ? std::string(3000, 'L') : "line " + std::to_string(i);
+        ASSERT_EQ(f.WriteLine(line.c_str()), int(line.size() + 2)) << "line " << i;
+        *expected += line + "\r\n";
+    }
+}
+
+// The file a child that exits writes: the parent's. A death test's child on
+// Windows runs the test again from its start, with a temporary folder of
+// its own, so the parent's path reaches it through the environment.
+std::u16string ExitChildFile(const GWCHAR* variable, const std::u16string& mine)
+{
+    std::u16string inherited;
+    if (duvuro::os::EnvGet(variable, &inherited) && !inherited.empty())
+        return inherited;
+    duvuro::os::EnvSet(variable, mine.c_str());
+    return mine;
+}
+
+void WriteLinesAndExit(const std::u16string& path)
+{
+    GuAsciiFile* f = new GuAsciiFile; // never closed
+    if (f->OpenWrite(path.c_str(), false, true) != 0)
+        std::exit(2);
+    std::string expected;
+    WriteSampleLines(*f, &expected);
+    f->WriteLine("last");
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(GuAsciiFile, WrittenLinesReachTheFileFirst)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Made());
+    const std::u16string path = tmp / u"out.txt";
+    struct Row {
+        const char* what;
+        // What the operation adds to the file's content after the lines.
+        std::function<std::string(GuAsciiFile&, const std::string& lines)> op;
+    };
+    const Row rows[] = {
+        {"Tell",
+         [](GuAsciiFile& f, const std::string& lines) -> std::string {
+             return f.Tell() == int64_t(lines.size()) ? "" : "wrong position " + std::to_string(f.Tell());
+         }},
+        {"GetFileStream",
+         [&](GuAsciiFile& f, const std::string& lines) -> std::string {
+             std::fflush(f.GetFileStream());
+             return ReadFile(path) == lines ? "" : std::string("not on disk");
+         }},
+        {"GetFileSize",
+         [](GuAsciiFile& f, const std::string& lines) -> std::string {
+             std::fflush(f.GetFileStream());
+             return f.GetFileSize() == lines.size() ? "" : "size " + std::to_string(f.GetFileSize());
+         }},
+        {"WriteItems",
+         [](GuAsciiFile& f, const std::string&) -> std::string { return f.WriteItems("raw", 3, 1) == 3 ? "raw" : ""; }},
+        {"stream write",
+         [](GuAsciiFile& f, const std::string&) -> std::string {
+             return std::fputs("put", f.GetFileStream()) >= 0 ? "put" : "";
+         }},
+        {"SeekTo end",
+         [](GuAsciiFile& f, const std::string&) -> std::string {
+             f.SeekTo(0, false);
+             return f.WriteLine("after") == 7 ? "after\r\n" : "";
+         }},
+        {"ConvertToDescriptor",
+         [](GuAsciiFile& f, const std::string&) -> std::string {
+             if (!f.ConvertToDescriptor())
+                 return std::string("no descriptor");
+             return os::FdWrite(f.GetFileDescriptor(), "fd", 2) == 2 ? "fd" : "";
+         }},
+        {"a copy writes",
+         [](GuAsciiFile& f, const std::string&) -> std::string {
+             GuAsciiFile copy(f);
+             copy.WriteLine("copy");
+             f.WriteLine("original");
+             return "copy\r\noriginal\r\n";
+         }},
+    };
+    for (const Row& r : rows) {
+        std::string expected;
+        {
+            GuAsciiFile f;
+            ASSERT_EQ(f.OpenWrite(path.c_str(), false, true), 0) << r.what;
+            WriteSampleLines(f, &expected);
+            expected += r.op(f, expected);
+            EXPECT_TRUE(f.Close()) << r.what;
+        }
+        EXPECT_EQ(ReadFile(path), expected) << r.what;
+    }
+    // Lines left in an object the process never closes.
+    const std::u16string exitFile = ExitChildFile(u"DUVURO_ASCII_EXIT_FILE", tmp / u"exit.txt");
+    EXPECT_EXIT(WriteLinesAndExit(exitFile), ::testing::ExitedWithCode(0), "");
+    os::EnvSet(u"DUVURO_ASCII_EXIT_FILE", nullptr);
+    std::string expected;
+    {
+        GuAsciiFile f;
+        ASSERT_EQ(f.OpenWrite((tmp / u"scratch.txt").c_str(), false, true), 0);
+        WriteSampleLines(f, &expected);
+    }
+    EXPECT_EQ(ReadFile(exitFile), expected + "last\r\n");
+}
+
 // Lines as text in both modes: LF and CR LF ends, a zero byte ending a
 // buffered line, a last line without an end; the buffered line counter
 // counts the line ends consumed.

@@ -665,8 +665,10 @@ TEST(GuIPC, CallbackClosesItsServer)
         ASSERT_EQ(client.Write("a", 1, 1000, nullptr), 1u);
         EXPECT_TRUE(WaitUntil([&] { return client.IsClosing(); }, 5));
         EXPECT_TRUE(WaitUntil([&] { return !server.GetMonitor()->IsAlive(); }, 5)) << "the monitor ended";
+        // Until the watch thread has closed the client, a write may still
+        // find a free block; once it has, writes are refused.
+        EXPECT_TRUE(WaitUntil([&] { return !client.IsInitialized(); }, 5));
         EXPECT_EQ(client.Write("b", 1, 100, nullptr), 0u);
     }
     EXPECT_EQ(closer.calls.load(), 1);
-    EXPECT_TRUE(WaitUntil([&] { return !client.IsInitialized(); }, 5));
 }

@@ -3,11 +3,13 @@
 // singleton's absence.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "duvuro/guerrobj.h"
 #include "duvuro/gulogger.h"
+#include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
 #include "duvuro/test_variables.h"
 
@@ -170,6 +172,83 @@ TEST_F(LoggerTest, OwnFileReplacementsMeet)
         EXPECT_EQ(ostest::ReadFile(path), r.bytes) << "row " << i;
         ++i;
     }
+}
+
+// Without a flush per line the own file's ASCII lines are gathered before
+// they reach its stream: a flushed line, a line beyond ASCII, a line longer
+// than what is gathered, the close and the process's exit each find every
+// line before them written, in order.
+namespace {
+
+void LogUnflushed(GuLogger& logger, std::string* expected)
+{
+    for (int i = 0; i < 600; ++i) {
+        std::u16string text = u"line " + std::u16string(1, char16_t(u'a' + i % 26));
+        std::string bytes = "line " + std::string(1, char('a' + i % 26));
+        if (i == 300) {
+            text = u"caf\u00e9";
+            bytes = "caf\xC3\xA9";
+        } else if (i == 400) {
+            text = std::u16string(6000, u'y');
+            bytes = std::string(6000, 'y');
+        }
+        logger.LogText(0, text.c_str());
+        *expected += bytes + "\r\n";
+    }
+}
+
+// The file a child that exits writes: the parent's. A death test's child on
+// Windows runs the test again from its start, with a temporary folder of
+// its own, so the parent's path reaches it through the environment.
+std::u16string ExitChildFile(const GWCHAR* variable, const std::u16string& mine)
+{
+    std::u16string inherited;
+    if (duvuro::os::EnvGet(variable, &inherited) && !inherited.empty())
+        return inherited;
+    duvuro::os::EnvSet(variable, mine.c_str());
+    return mine;
+}
+
+void LogUnflushedAndExit(const std::u16string& path)
+{
+    GuLogger* logger = new GuLogger; // never destroyed
+    logger->EnableFlushAuto(0);
+    logger->SetOutputFile(path.c_str());
+    logger->SetOutputMode(GuLogger::OutputFile);
+    std::string expected;
+    LogUnflushed(*logger, &expected);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST_F(LoggerTest, OwnFileUnflushedLinesKeepTheirOrder)
+{
+    ostest::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::u16string path = folder / u"unflushed.log";
+    std::string expected;
+    {
+        GuLogger logger;
+        logger.EnableFlushAuto(0);
+        logger.SetOutputFile(path.c_str());
+        logger.SetOutputMode(GuLogger::OutputFile);
+        LogUnflushed(logger, &expected);
+        logger.Log(0, 1, u"flushed");
+        expected += "flushed\r\n";
+        EXPECT_EQ(ostest::ReadFile(path), expected);
+        logger.LogText(0, u"before the close");
+        expected += "before the close\r\n";
+        logger.SetOutputMode(0);
+        EXPECT_EQ(ostest::ReadFile(path), expected);
+    }
+    const std::u16string exitFile = ExitChildFile(u"DUVURO_LOGGER_EXIT_FILE", folder / u"exit.log");
+    EXPECT_EXIT(LogUnflushedAndExit(exitFile), ::testing::ExitedWithCode(0), "");
+    duvuro::os::EnvSet(u"DUVURO_LOGGER_EXIT_FILE", nullptr);
+    expected.clear();
+    GuLogger scratch;
+    LogUnflushed(scratch, &expected);
+    EXPECT_EQ(ostest::ReadFile(exitFile), expected);
 }
 
 // Log queues what the string's FormatV makes of the format: the whole text

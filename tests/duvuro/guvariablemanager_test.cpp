@@ -12,6 +12,7 @@
 
 #include "duvuro/gumem.h"
 #include "duvuro/guwstr.h"
+#include "duvuro/guxmldocument.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
 #include "duvuro/test_variables.h"
@@ -626,3 +627,65 @@ TEST(GuVariableManagerCopy, CopiesAreIndependent)
 }
 
 } // namespace
+
+// ---- the configuration file -------------------------------------------------------------------
+
+TEST(GuVariableManagerConfiguration, LoadFromXml)
+{
+    GuVariableManager m;
+    m.AddVariable(u"KEPT", u"built-in", GU_VARSTATUS_PRIVATE | GU_VARSTATUS_USER2);
+    m.AddVariable(u"DEFAULTED", u"built-in", 3);
+    const GWCHAR text[] =
+        u"<Configuration>"
+        u"<Section Name='other'><Section Name='variables'><V Name='WRONG_SECTION' Value='x'/></Section></Section>"
+        u"<section name='DUVURO'>"
+        u"  <Section Name='variables'>"
+        u"    <Variable Name='PLAIN' Value='C:\\data\\new'/>"
+        u"    <Variable Name='STATUS' Value='v' Status='0x101'/>"
+        u"    <Variable Name='NO_VALUE'/>"
+        u"    <Variable Value='no name'/>"
+        u"    <!-- Name='COMMENTED' -->"
+        u"    <Variable Name='KEPT' Value='from the file'/>"
+        u"    <Variable Name='DEFAULTED' Value='ignored' Status='20'/>"
+        u"    <Anything Name='ANY_ELEMENT' Value='&amp;&#10;'/>"
+        u"  </Section>"
+        u"</section>"
+        u"</Configuration>";
+    GuXmlError error;
+    GuXmlDocument* doc = GuXmlDocument::ParseXML(text, 0, &error, nullptr);
+    ASSERT_NE(doc, nullptr) << N(error.GetReason());
+    m.LoadFromXml(doc);
+    m.LoadFromXml(nullptr);
+    doc->Release();
+    struct Row {
+        const GWCHAR* name;
+        const char* value;
+        unsigned status;
+    };
+    const Row rows[] = {
+        {u"PLAIN", "C:\\data\\new", GU_VARSTATUS_USER2},
+        {u"STATUS", "v", 0x101},
+        {u"NO_VALUE", "<null>", GU_VARSTATUS_USER2},
+        {u"KEPT", "from the file", GU_VARSTATUS_PRIVATE | GU_VARSTATUS_USER2},
+        {u"DEFAULTED", "built-in", 3},
+        {u"ANY_ELEMENT", "&\\n", GU_VARSTATUS_USER2},
+        {u"WRONG_SECTION", "<null>", 0},
+        {u"COMMENTED", "<null>", 0},
+    };
+    for (const Row& r : rows) {
+        std::string value = N(m.GetVariable(r.name, false));
+        for (size_t at; (at = value.find('\n')) != std::string::npos;)
+            value.replace(at, 1, "\\n");
+        EXPECT_EQ(value, r.value) << N(r.name);
+        EXPECT_EQ(m.GetVariableStatus(r.name), r.status) << N(r.name);
+    }
+    EXPECT_EQ(m.GetRealVariableData(u"no name"), nullptr);
+
+    // Without the sections nothing is taken.
+    GuVariableManager empty;
+    GuXmlDocument* bare = GuXmlDocument::ParseXML(u"<C><Section Name='duvuro'/></C>", 0, &error, nullptr);
+    ASSERT_NE(bare, nullptr);
+    empty.LoadFromXml(bare);
+    bare->Release();
+    EXPECT_EQ(empty.GetVariablesList()->GetCount(), 0u);
+}

@@ -243,6 +243,50 @@ TEST(LogFolder, NoWritableFolderLeavesTheConsoleOnly)
 #endif
 }
 
+// The configuration file given with -configfile: its variables are the
+// ones the tool then sees (the computer name it reports, the folder where it
+// looks for its script). One it cannot read leaves the built-in ones.
+TEST(Configuration, FileGivenOnTheCommandLineSetsVariables)
+{
+    Sandbox box;
+    const qtest::fs::path scripts = box.root() / "configured scripts";
+    qtest::fs::create_directory(scripts);
+#ifdef _WIN32
+    qtest::WriteBytes(scripts / qtest::kScriptName, "@echo off\r\necho from-the-configured-folder\r\n");
+#else
+    qtest::WriteBytes(scripts / qtest::kScriptName, "echo from-the-configured-folder\n");
+#endif
+    const std::string config = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<Configuration>\n"
+                               "  <Section Name=\"duvuro\">\n"
+                               "    <Section Name=\"variables\">\n"
+                               "      <Variable Name=\"GU_HOST_NAME\" Value=\"configured-host &amp; more\"/>\n"
+                               "      <Variable Name=\"GU_EXE_DIR\" Value=\"" +
+                               qtest::LibraryForm(scripts) +
+                               "\\\"/>\n"
+                               "    </Section>\n"
+                               "  </Section>\n"
+                               "</Configuration>\n";
+    qtest::WriteBytes(box.work() / "settings.xml", config);
+    const RunResult r = box.Run({"-configfile", "settings.xml", "PATH"});
+    SCOPED_TRACE("console:\n" + r.console);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.console.find("Computer name       : configured-host & more\n"), std::string::npos);
+    ASSERT_TRUE(r.hasLog);
+    EXPECT_NE(r.log.find("from-the-configured-folder"), std::string::npos);
+
+    // Cut short, the same file is refused whole: the parser's report, then
+    // the run with the built-in variables.
+    qtest::WriteBytes(box.work() / "settings.xml", config.substr(0, config.find("    </Section>")));
+    const RunResult cut = box.Run({"-configfile", "settings.xml", "PATH"});
+    SCOPED_TRACE("console:\n" + cut.console);
+    EXPECT_EQ(cut.exitCode, 0);
+    EXPECT_EQ(cut.console.find("Error is 14, \nFile         : settings.xml\nParsing error: Malformed\n"), 0u);
+    EXPECT_EQ(cut.console.find("configured-host"), std::string::npos);
+    EXPECT_NE(cut.console.find(qtest::ReportHead()), std::string::npos);
+    EXPECT_EQ(cut.log.find("from-the-configured-folder"), std::string::npos);
+}
+
 } // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // The application object, the process-wide current and default
 // applications, the argument array, and library start-up and shut-down.
 #include "duvuro/guapplication.h"
+#include "duvuro/guinifile.h"
 
 #include <cstring>
 #include <string>
@@ -351,13 +352,15 @@ bool GuApplication::OnInitialize(const GWCHAR* configPath)
 
     GuString path = duvuro::detail::SelectConfigurationPath(GetCmdLineArguments(), configPath);
     if (!path.IsEmpty()) {
-        GuMemFileKeyStr* key = (m_configKey.tag[0] && m_configKey.version[0]) ? &m_configKey : nullptr;
-        // A file that cannot be loaded is passed over in silence.
-        GuXmlDocument* document = GuXmlDocument::LoadFileEx(path, key, nullptr);
-        // Sharing a loaded document for the rest of the run and recording
-        // its path come with the document model, which never gives one yet.
-        if (document)
-            GuVariableLoadFromXml(document);
+        GuMemFile::GuMemFileKeyStr* key = (m_configKey.tag[0] && m_configKey.version[0]) ? &m_configKey : nullptr;
+        // A file that cannot be loaded is passed over in silence. One that
+        // loads stays loaded, shared, for the rest of the run.
+        if (GuXmlDocument* document = GuXmlDocument::LoadFileEx(path, key, nullptr)) {
+            GuXmlDocument::ShareDocument(document, true);
+            const GWCHAR* loaded = document->GetPathName();
+            m_strConfigPath = loaded ? loaded : u"";
+            m_variableManager.LoadFromXml(document);
+        }
     }
 
     if (GuVariableExtractBoolean(variables.GetVariable(u"GU_VERBOSEMODE_ENABLE", true), false)) {
@@ -435,7 +438,9 @@ bool DuvUroInitialize()
 
 void DuvUroTerminate()
 {
-    // Shared INI files are closed first once they exist; none can be opened yet.
+    // Shared INI files are closed (and saved when changed) while the library
+    // still works.
+    GuIniFileCloseAll();
     // The registered allocators lose their pages but keep their locks: other
     // threads may still be converting through the string conversion ring.
     duvuro::detail::ClearRegisteredPageAllocators();

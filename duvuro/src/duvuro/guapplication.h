@@ -25,6 +25,7 @@
 #include "duvuro/guarray.h"
 #include "duvuro/gucrtallocator.h"
 #include "duvuro/gulibstate.h"
+#include "duvuro/gumemfile.h"
 #include "duvuro/guobject.h"
 #include "duvuro/gustring.h"
 #include "duvuro/gutypes.h"
@@ -161,16 +162,16 @@ private:
     GuObjectTypeManager* m_pObjectTypeManager;
     uint32_t m_nFlags;
     GuString m_strConfigPath;
-    GuMemFileKeyStr m_configKey;
+    GuMemFile::GuMemFileKeyStr m_configKey;
     _ApplicationStatus m_nStatus;
 };
 
 // Library start-up: the first call prepares the narrow code page; always
 // true, and later calls return at once.
 extern "C" DUVURO_API bool DuvUroInitialize();
-// Library shut-down: clears every registered page allocator and marks the
-// library terminated (DuvUroIsTerminated). The library does not start
-// again in the same process.
+// Library shut-down: closes every shared INI file, clears every registered
+// page allocator and marks the library terminated (DuvUroIsTerminated). The
+// library does not start again in the same process.
 extern "C" DUVURO_API void DuvUroTerminate();
 
 namespace duvuro {

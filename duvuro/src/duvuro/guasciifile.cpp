@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__amd64__))
 #define DUVURO_ASCII_SSE2 1
@@ -30,6 +33,24 @@ const int64_t kFirstLineBlock = 4096;
 const size_t kJoinedLine = 512;
 // What a descriptor is read ahead by when lines are read through it.
 const size_t kReadAheadBlock = 65536;
+// What the lines written to a stream are gathered in: the size of the
+// stream's own buffer in the common runtimes, so that a line reaches the
+// system no later than a block's worth after it was written.
+const size_t kWriteBehindBlock = 8192;
+
+// The files holding gathered lines, for the push at exit. Never freed: an
+// exit handler of another library may still write lines after ours ran.
+std::mutex& WriteBehindLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<const GuAsciiFile*>& WriteBehindFiles()
+{
+    static std::vector<const GuAsciiFile*>* files = new std::vector<const GuAsciiFile*>;
+    return *files;
+}
 
 // The first LF or zero byte in [p, end), or end: where a buffered line ends.
 // One pass, 16 bytes at a time where SSE2 is there.
@@ -84,7 +105,9 @@ GuAsciiFile::GuAsciiFile(const GWCHAR* path)
       m_pReadAhead(nullptr),
       m_nAheadPos(0),
       m_nAheadEnd(0),
-      m_bNoReadAhead(false)
+      m_bNoReadAhead(false),
+      m_pWriteBehind(nullptr),
+      m_nWriteBehind(0)
 {
 }
 
@@ -104,7 +127,9 @@ GuAsciiFile::GuAsciiFile(const GuAsciiFile& other)
       m_pReadAhead(nullptr),
       m_nAheadPos(0),
       m_nAheadEnd(0),
-      m_bNoReadAhead(true)
+      m_bNoReadAhead(true),
+      m_pWriteBehind(nullptr),
+      m_nWriteBehind(0)
 {
     other.m_bNoReadAhead = true;
     ShareBufferOf(other);
@@ -137,16 +162,66 @@ GuAsciiFile::~GuAsciiFile()
 
 void GuAsciiFile::SyncReadAhead() const
 {
+    if (m_nWriteBehind > 0)
+        PushWriteBehind();
     if (m_nAheadEnd > m_nAheadPos && !m_bStreamMode && m_iFileDescriptor >= 0)
         os::FdSeek(m_iFileDescriptor, -int64_t(m_nAheadEnd - m_nAheadPos), os::SeekFrom::Current);
     m_nAheadPos = 0;
     m_nAheadEnd = 0;
 }
 
+void GuAsciiFile::ListWriteBehind() const
+{
+    const std::lock_guard<std::mutex> hold(WriteBehindLock());
+    static const bool registered = std::atexit(PushAllAtExit) == 0;
+    (void)registered;
+    WriteBehindFiles().push_back(this);
+}
+
+void GuAsciiFile::UnlistWriteBehind() const
+{
+    const std::lock_guard<std::mutex> hold(WriteBehindLock());
+    std::vector<const GuAsciiFile*>& files = WriteBehindFiles();
+    const auto at = std::find(files.begin(), files.end(), this);
+    if (at != files.end())
+        files.erase(at);
+}
+
+// Runs before the runtime writes what its streams hold, so the lines go
+// out with the rest.
+void GuAsciiFile::PushAllAtExit()
+{
+    std::vector<const GuAsciiFile*> files;
+    {
+        const std::lock_guard<std::mutex> hold(WriteBehindLock());
+        files = WriteBehindFiles();
+    }
+    for (const GuAsciiFile* f : files)
+        f->PushWriteBehind();
+}
+
+bool GuAsciiFile::PushWriteBehind() const
+{
+    const size_t n = m_nWriteBehind;
+    if (n == 0)
+        return true;
+    m_nWriteBehind = 0;
+    // The object is only ever const here while a caller looks at its
+    // handle; what it gathered is its own writing, not a change of state
+    // that caller could see.
+    GuAsciiFile* self = const_cast<GuAsciiFile*>(this);
+    return self->GuFile::WriteItems(m_pWriteBehind, n, 1) == n;
+}
+
 void GuAsciiFile::FreeReadAhead() const
 {
     GuMemFree(m_pReadAhead);
     m_pReadAhead = nullptr;
+    if (m_pWriteBehind)
+        UnlistWriteBehind();
+    GuMemFree(m_pWriteBehind);
+    m_pWriteBehind = nullptr;
+    m_nWriteBehind = 0;
     m_nAheadPos = 0;
     m_nAheadEnd = 0;
 }
@@ -231,9 +306,11 @@ bool GuAsciiFile::Close()
     if (m_bBufferedOpen && m_eActionType == GuFileActionRead)
         ResetBufferedReading(true);
     m_bBufferedOpen = false;
+    // A block that cannot be written makes the close fall short as well.
+    const bool pushed = PushWriteBehind();
     SyncReadAhead();
     FreeReadAhead();
-    return GuFile::Close();
+    return GuFile::Close() && pushed;
 }
 
 bool GuAsciiFile::Rewind()
@@ -260,15 +337,25 @@ int64_t GuAsciiFile::Tell()
 {
     if (IsBufferedReading())
         return m_iBufferPos;
+    PushWriteBehind();
     const int64_t at = GuFile::Tell();
     // The descriptor stands past the bytes read ahead of the lines.
     return at >= 0 ? at - int64_t(m_nAheadEnd - m_nAheadPos) : at;
 }
 
-uint64_t GuAsciiFile::GetFileSize() { return IsBufferedReading() ? uint64_t(m_iBufferSize) : GuFile::GetFileSize(); }
+uint64_t GuAsciiFile::GetFileSize()
+{
+    if (IsBufferedReading())
+        return uint64_t(m_iBufferSize);
+    // The size the file system gives includes what the stream holds only
+    // as far as it has reached the system, as GuFile's does.
+    PushWriteBehind();
+    return GuFile::GetFileSize();
+}
 
 bool GuAsciiFile::IsEOF()
 {
+    PushWriteBehind();
     if (!IsBufferedReading())
         return m_nAheadEnd > m_nAheadPos ? false : GuFile::IsEOF();
     return m_pBuffer && m_iBufferPos == m_iBufferSize;
@@ -296,6 +383,18 @@ bool GuAsciiFile::ConvertToStream()
 {
     SyncReadAhead();
     return GuFile::ConvertToStream();
+}
+
+std::FILE* GuAsciiFile::GetFileStream() const
+{
+    SyncReadAhead();
+    return m_pFileStream;
+}
+
+bool GuAsciiFile::ConvertToDescriptor()
+{
+    SyncReadAhead();
+    return GuFile::ConvertToDescriptor();
 }
 
 const char* GuAsciiFile::GetBuffer() const { return IsHandleOpen() && m_bBufferingMode ? m_pBuffer : nullptr; }
@@ -579,6 +678,31 @@ int GuAsciiFile::WriteLineBytes(const char* text, size_t n)
 {
     ++m_nCurrentLine;
     const size_t e = m_bAutoEOL ? (m_szEOL[0] ? (m_szEOL[1] ? 2 : 1) : 0) : 0;
+    // A stream open for writing alone, its handle not shared with a copy:
+    // a short line joins the block gathered for the stream.
+    if (m_bStreamMode && m_eActionType == GuFileActionWrite && !m_bNoReadAhead && n + e <= kJoinedLine &&
+        m_pFileStream) {
+        if (n + e == 0)
+            return 0;
+        if (!m_pWriteBehind) {
+            // Listed while it has its block: a line flushed at once costs
+            // no list change.
+            m_pWriteBehind = static_cast<char*>(GuMemAlloc(kWriteBehindBlock));
+            if (m_pWriteBehind)
+                ListWriteBehind();
+        }
+        if (m_pWriteBehind) {
+            // A block that falls short loses the lines gathered in it; the
+            // line that found it so is reported as not written, as a line
+            // whose own transfer fell short is.
+            if (m_nWriteBehind + n + e > kWriteBehindBlock && !PushWriteBehind())
+                return -1;
+            std::memcpy(m_pWriteBehind + m_nWriteBehind, text, n);
+            std::memcpy(m_pWriteBehind + m_nWriteBehind + n, m_szEOL, e);
+            m_nWriteBehind += n + e;
+            return int(n + e);
+        }
+    }
     // A write that falls short has recorded error 17; the line is not
     // reported as written.
     if (e == 0) {

@@ -42,6 +42,10 @@ public:
     // end (lines read through a descriptor are read ahead in blocks).
     int GetFileDescriptor() const;
     bool ConvertToStream();
+    // As GuFile's, with the lines written so far handed to the stream first
+    // (a file open for writing alone gathers short lines in a block).
+    std::FILE* GetFileStream() const;
+    bool ConvertToDescriptor();
 
     // A change takes effect at the next OpenRead.
     void EnableBufferingMode(bool enable) { m_bBufferingMode = enable; }
@@ -105,8 +109,18 @@ private:
     // Puts the descriptor back where the lines read so far end and drops the
     // bytes read ahead of them. Every operation but line reading comes here
     // first, so that none sees the read-ahead.
+    // The lines gathered for writing go to the stream as well.
     void SyncReadAhead() const;
     void FreeReadAhead() const;
+    // Hands the lines gathered for writing to the stream in one transfer;
+    // false when it falls short (error 17 is recorded, the block dropped).
+    bool PushWriteBehind() const;
+    // Files holding a block for gathered lines are listed, so that a
+    // process that exits without closing them still writes them, as the runtime does with
+    // what its streams hold.
+    void ListWriteBehind() const;
+    void UnlistWriteBehind() const;
+    static void PushAllAtExit();
     // WriteLine of the n bytes of text (no zero byte among them).
     int WriteLineBytes(const char* text, size_t n);
     void ShareBufferOf(const GuAsciiFile& other);
@@ -129,6 +143,12 @@ private:
     // A copy shares the descriptor: lines are read without read-ahead, so
     // that each object finds the descriptor where the other left it.
     mutable bool m_bNoReadAhead;
+    // A stream open for writing alone: lines short enough are gathered here,
+    // [0, m_nWriteBehind), and reach the stream a block at a time, so that
+    // a line costs no locked stream call of its own. Every operation but
+    // line writing hands them on first (SyncReadAhead).
+    mutable char* m_pWriteBehind;
+    mutable size_t m_nWriteBehind;
 };
 
 #endif

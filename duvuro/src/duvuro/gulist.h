@@ -119,6 +119,14 @@ public:
         m_nCount = 0;
     }
 
+    // Forgets every node without freeing it, for an owner that frees all of
+    // Alloc's storage at once.
+    void Abandon()
+    {
+        m_pHead = m_pTail = nullptr;
+        m_nCount = 0;
+    }
+
     void SetCompareFunction(CompareFunc compare, void* userData = nullptr)
     {
         m_pfnCompare = compare;

@@ -2,11 +2,15 @@
 // message functions.
 #include "duvuro/gulogger.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "duvuro/detail/gutrace.h" // declares GuOutputMessage and GuTrace again: the two must agree
 #include "duvuro/detail/guunits.h"
@@ -14,6 +18,7 @@
 #include "duvuro/guerrobj.h"
 #include "duvuro/gufileutl.h"
 #include "duvuro/guformat.h"
+#include "duvuro/gumem.h"
 #include "duvuro/guvariable.h"
 #include "duvuro/os/guos.h"
 
@@ -32,6 +37,23 @@ const size_t kCompactAfter = 64;
 
 // A line of up to this many units is formatted and made ready on the stack.
 const size_t kLocalLine = 512;
+// What the ASCII lines bound for the file are gathered in: the size of the
+// stream's own buffer in the common runtimes.
+const size_t kFileBlock = 8192;
+
+// Loggers holding gathered bytes, for the push at exit. Never freed: an
+// exit handler of another library may still log after ours ran.
+std::mutex& FileBlockLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<GuLogger*>& FileBlockLoggers()
+{
+    static std::vector<GuLogger*>* loggers = new std::vector<GuLogger*>;
+    return *loggers;
+}
 
 #define DUVURO_LOGGER_SSE2 DUVURO_UNITS_SSE2
 
@@ -204,7 +226,9 @@ GuLogger::GuLogger()
       m_pFile(nullptr),
       m_bSuspended(0),
       m_bFlushAuto(1),
-      m_pSpareLine(nullptr)
+      m_pSpareLine(nullptr),
+      m_pFileBlock(nullptr),
+      m_nFileBlock(0)
 {
     if (!m_sSingletonGuLogger)
         m_sSingletonGuLogger = this;
@@ -218,6 +242,14 @@ GuLogger::~GuLogger()
     if (m_sSingletonGuLogger == this)
         m_sSingletonGuLogger = nullptr;
     CloseLogFile();
+    if (m_pFileBlock) {
+        const std::lock_guard<std::mutex> hold(FileBlockLock());
+        std::vector<GuLogger*>& loggers = FileBlockLoggers();
+        const auto at = std::find(loggers.begin(), loggers.end(), this);
+        if (at != loggers.end())
+            loggers.erase(at);
+    }
+    GuMemFree(m_pFileBlock);
 }
 
 // ---- queueing -----------------------------------------------------------------------------------
@@ -433,6 +465,7 @@ void GuLogger::CloseLogFile()
 {
     if (!m_pFile)
         return;
+    PushFileBlock();
     std::fflush(m_pFile);
     std::fclose(m_pFile);
     m_pFile = nullptr;
@@ -494,6 +527,7 @@ void GuLogger::GenerateOutputFileName(const GWCHAR* folder)
                       static_cast<const GWCHAR*>(date), static_cast<const GWCHAR*>(time),
                       static_cast<const GWCHAR*>(platform));
         WriteRaw(header);
+        PushFileBlock();
         std::fflush(m_pFile);
     }
 }
@@ -509,8 +543,10 @@ void GuLogger::WriteToFile(unsigned char level, const GWCHAR* text, size_t lengt
     unsigned bits = 0;
     const size_t n = FileForm(prefix, text, length, units, &bits);
     WriteUnits(units, n, bits < 0x80);
-    if (flush)
+    if (flush) {
+        PushFileBlock();
         std::fflush(m_pFile);
+    }
 }
 
 void GuLogger::WriteRaw(const GuString& text)
@@ -537,6 +573,30 @@ void GuLogger::WriteUnits(const GWCHAR* units, size_t n, bool ascii)
         return;
     // ASCII is the same bytes in UTF-8; anything else goes through the
     // system's conversion, as every other character of the file does.
+    if (ascii && n <= kFileBlock / 2) {
+        if (!m_pFileBlock) {
+            // Listed while it has its block: a line flushed at once costs
+            // no list change.
+            m_pFileBlock = static_cast<char*>(GuMemAlloc(kFileBlock));
+            if (m_pFileBlock) {
+                const std::lock_guard<std::mutex> hold(FileBlockLock());
+                static const bool registered = std::atexit(PushAllAtExit) == 0;
+                (void)registered;
+                FileBlockLoggers().push_back(this);
+            }
+        }
+        if (m_pFileBlock) {
+            if (m_nFileBlock + n > kFileBlock)
+                PushFileBlock();
+            char* bytes = m_pFileBlock + m_nFileBlock;
+            for (size_t i = 0; i < n; ++i)
+                bytes[i] = char(units[i]);
+            m_nFileBlock += n;
+            return;
+        }
+    }
+    // Whatever was gathered goes first, so that the file keeps the order.
+    PushFileBlock();
     if (ascii) {
         char local[2 * kLocalLine];
         std::string heap;
@@ -554,6 +614,28 @@ void GuLogger::WriteUnits(const GWCHAR* units, size_t n, bool ascii)
     if (duvuro::os::WideToMulti(duvuro::os::CodePageUtf8, units, count, &encoded[0], bytes) != bytes)
         return;
     std::fwrite(encoded.data(), 1, encoded.size(), m_pFile);
+}
+
+void GuLogger::PushFileBlock()
+{
+    if (m_nFileBlock == 0)
+        return;
+    if (m_pFile)
+        std::fwrite(m_pFileBlock, 1, m_nFileBlock, m_pFile);
+    m_nFileBlock = 0;
+}
+
+// Runs before the runtime writes what its streams hold, so the lines go
+// out with the rest.
+void GuLogger::PushAllAtExit()
+{
+    std::vector<GuLogger*> loggers;
+    {
+        const std::lock_guard<std::mutex> hold(FileBlockLock());
+        loggers = FileBlockLoggers();
+    }
+    for (GuLogger* logger : loggers)
+        logger->PushFileBlock();
 }
 
 // ---- plain functions ------------------------------------------------------------------------------------

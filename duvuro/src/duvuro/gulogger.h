@@ -16,6 +16,10 @@
 class GuErrObj;
 class GuLogger;
 class GuTreeItemLog;
+class GuLoggerTreeItem;
+class GuCRTAllocator;
+template <class T, class Alloc>
+class GuTreeItemTempl;
 
 // The base of a class of which one instance is the process-wide one; it
 // holds nothing.
@@ -109,6 +113,9 @@ public:
     void Log(const GuErrObj* error);
     // Queues text as it stands: it is never taken as a format.
     void LogText(unsigned char level, const GWCHAR* text);
+    // A log tree: each item as one line at its level, children enclosed in
+    // a group on the singleton (gutreeitemlog.cpp).
+    void Log(const GuTreeItemLog* tree);
 
     // Moves the oldest line into line and frees its record; false when the
     // queue is empty.
@@ -165,6 +172,9 @@ protected:
     void AddToLog(unsigned char level, const GWCHAR* text, unsigned char flush);
     bool OpenLogFile(unsigned char append);
     void CloseLogFile();
+    // The item's lines joined by blanks, as one line; then its children.
+    void AddItemToLogger(const GuTreeItemTempl<GuLoggerTreeItem, GuCRTAllocator>* item);
+    void AddChildrenToLogger(const GuTreeItemTempl<GuLoggerTreeItem, GuCRTAllocator>* item);
 
 private:
     void LogV(unsigned char level, unsigned char flush, const GWCHAR* format, va_list args);
@@ -172,6 +182,9 @@ private:
     void WriteToFile(unsigned char level, const GWCHAR* text, size_t length, unsigned char flush);
     void WriteRaw(const GuString& text);
     void WriteUnits(const GWCHAR* units, size_t n, bool ascii);
+    // Hands the bytes gathered for the file to its stream in one call.
+    void PushFileBlock();
+    static void PushAllAtExit();
     void CallCallbackIfDue();
 
     LineQueue m_queue;
@@ -185,6 +198,11 @@ private:
     unsigned char m_bFlushAuto;
     // The record the last Out emptied, for the next line to take.
     LogLine* m_pSpareLine;
+    // ASCII lines bound for the file, [0, m_nFileBlock): they reach the
+    // stream a block at a time, so that a line costs no locked stream call
+    // of its own. A flush, the close and the process's exit hand them on.
+    char* m_pFileBlock;
+    size_t m_nFileBlock;
 };
 
 extern "C" {

@@ -556,8 +556,13 @@ uint64_t GuMemFile::WriteItems(const char* data, uint64_t count, uint64_t itemSi
             return 0;
         uint64_t consumed = 0;
         if (WriteDiskEncoded(reinterpret_cast<const unsigned char*>(data), count * itemSize, itemSize == 1,
-                             &consumed) != GuConversionOK)
+                             &consumed) != GuConversionOK) {
+            // Mended: text that could not be encoded leaves the stream
+            // incomplete, like a short write, so that closing it does not
+            // put it in place of the file it replaces.
+            WriteFailed();
             return 0;
+        }
         return consumed / itemSize;
     }
     if (!IsValid() || !IsWritable())
@@ -692,6 +697,11 @@ int GuMemFile::CreateEncoded(const GWCHAR* path, Encoding encoding, bool truncat
             m_strReplaceTarget = target;
     } else {
         r = GuFile::Open(target, GuFileActionWrite, false, truncate);
+        // Mended: a file started anew is completed like a replacement, so
+        // that one whose writes fell short is removed when the stream is
+        // closed instead of being left, cut, under its name.
+        if (r == 0 && truncate)
+            m_strReplaceTarget = target;
     }
     if (r != 0)
         return r;

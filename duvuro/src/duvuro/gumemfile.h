@@ -189,10 +189,12 @@ public:
     // Streams to path: 0, 5 for a null or empty path, or the open error.
     // truncate: the file is started anew with the encoding's mark (an
     // existing file is replaced only when the stream is closed, so it stays
-    // whole until then). Else an existing non-empty file is appended to in
-    // its own encoding (its mark's; without a mark, the request when it is
-    // ANSI or UTF-8, else UTF-8) and no mark is written; a missing or empty
-    // file is started with the mark.
+    // whole until then; a stream with a write that fell short, or text that
+    // could not be encoded, is removed when closed, and Close gives false).
+    // Else an existing non-empty file is appended to in its own encoding
+    // (its mark's; without a mark, the request when it is ANSI or UTF-8,
+    // else UTF-8) and no mark is written; a missing or empty file is started
+    // with the mark.
     virtual int CreateEncoded(const GWCHAR* path, Encoding encoding, bool truncate);
     // Writes the content to path (null or empty: the memory file's own
     // path) in encoding (0: the file's own; ANSI when that is 0), beside

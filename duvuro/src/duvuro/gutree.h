@@ -81,6 +81,14 @@ public:
         Policy::Release(old);
     }
     T GetNode() const { return m_node; }
+    // Gives up the item's hold on its node without releasing it: the caller
+    // takes over that reference.
+    T TakeNode()
+    {
+        T node = m_node;
+        m_node = T();
+        return node;
+    }
 
     // Links child before before (one of this item's children), or last when
     // before is null or not a child here, and adds a reference to the
@@ -108,6 +116,19 @@ public:
     {
         if (m_pParent)
             Unlink();
+    }
+
+    // Unlinks the item from its parent without releasing: the link's
+    // reference on the node passes to the caller. False without a parent.
+    bool DetachKeepingReference()
+    {
+        if (!m_pParent)
+            return false;
+        GuTTreeItem* parent = m_pParent;
+        (m_pPrev ? m_pPrev->m_pNext : parent->m_pFirstChild) = m_pNext;
+        (m_pNext ? m_pNext->m_pPrev : parent->m_pLastChild) = m_pPrev;
+        m_pParent = m_pPrev = m_pNext = nullptr;
+        return true;
     }
 
     // Every child is unlinked (its node released once), with recursive set
@@ -148,10 +169,7 @@ private:
 
     void Unlink()
     {
-        GuTTreeItem* parent = m_pParent;
-        (m_pPrev ? m_pPrev->m_pNext : parent->m_pFirstChild) = m_pNext;
-        (m_pNext ? m_pNext->m_pPrev : parent->m_pLastChild) = m_pPrev;
-        m_pParent = m_pPrev = m_pNext = nullptr;
+        DetachKeepingReference();
         Policy::Release(m_node);
     }
 

@@ -130,6 +130,9 @@ public:
         ReleaseBlock();
         m_pchData = Traits::Nil();
     }
+    // Forgets the block without giving it back, for an owner that frees all
+    // of Alloc's storage at once; the string is then on the empty record.
+    void Abandon() { m_pchData = Traits::Nil(); }
 
     operator const CharT*() const { return m_pchData; }
     // The characters; only a string with a block may be written through it.

@@ -134,7 +134,11 @@ bool GuVariableExtractBoolean(const GWCHAR* text, bool defaultValue)
     return defaultValue;
 }
 
-void GuVariableLoadFromXml(GuXmlDocument* document) {}
+void GuVariableLoadFromXml(GuXmlDocument* document)
+{
+    if (GuVariableManager* manager = CurrentVariableManager())
+        manager->LoadFromXml(document);
+}
 
 // ---- expansion entry points ---------------------------------------------------------------
 

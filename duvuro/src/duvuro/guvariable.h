@@ -60,9 +60,9 @@ DUVURO_API int GuVariableExpandPathA(const char* source, char* destination, int 
 // empty one and a null text give the default. Needs no application.
 DUVURO_API bool GuVariableExtractBoolean(const GWCHAR* text, bool defaultValue);
 
-// Takes the variables of the document's "duvuro" / "variables" section. No
-// XML document model is linked in this build, so no document can be read
-// and every call does nothing, as for a null document.
+// Takes the variables of the document's "duvuro" / "variables" section into
+// the current application's manager (GuVariableManager::LoadFromXml);
+// nothing for a null document or without an application.
 DUVURO_API void GuVariableLoadFromXml(GuXmlDocument* document);
 } // extern "C"
 

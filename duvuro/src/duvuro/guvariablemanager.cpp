@@ -12,9 +12,11 @@
 #include "duvuro/detail/gutrace.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gumem.h"
+#include "duvuro/gunumber.h"
 #include "duvuro/gupath.h"
 #include "duvuro/guvariable.h"
 #include "duvuro/guwstr.h"
+#include "duvuro/guxmldocument.h"
 #include "duvuro/os/guos.h"
 
 namespace {
@@ -889,4 +891,25 @@ int GuVariableManager::GetPublicVariableArray(GuTemplateArray<GuVarDefStr, GuCRT
         }
     }
     return int(out.GetSize());
+}
+
+// ---- the configuration file -----------------------------------------------------------------
+
+void GuVariableManager::LoadFromXml(GuXmlDocument* document)
+{
+    if (!document)
+        return;
+    GuXmlNode* library = document->GetNode(u"Section", u"Name", u"duvuro", false);
+    GuXmlNode* section = library ? library->GetNode(u"Section", u"Name", u"variables", false) : nullptr;
+    if (!section)
+        return;
+    for (GuXmlNode* item = section->GetFirstNode(GU_XMLNODE_ELEMENT); item;
+         item = item->GetNextSiblingNode(GU_XMLNODE_ELEMENT)) {
+        const GWCHAR* name = item->GetAttribute(u"Name");
+        if (!name)
+            continue;
+        const GWCHAR* status = item->GetAttribute(u"Status");
+        AddVariable(name, item->GetAttribute(u"Value"),
+                    status ? unsigned(GuStrToIntExW(status, 16)) : unsigned(GU_VARSTATUS_USER2));
+    }
 }

@@ -55,6 +55,7 @@ struct GuEnvVariableStr {
 typedef bool (*GuVariableNotificationCallback)(const GWCHAR* name, const GWCHAR* value);
 
 class GuVariableManager;
+class GuXmlDocument;
 
 namespace duvuro {
 namespace detail {
@@ -95,6 +96,19 @@ public:
 
     // Destroys every record.
     void Terminate();
+
+    // Stores the variables of a configuration document: each element below
+    // the element "Section" whose "Name" is "variables", itself below the
+    // document element's child "Section" whose "Name" is "duvuro", with its
+    // attributes "Name", "Value" (absent: no value) and "Status"
+    // (hexadecimal; absent: 0x02), in document order; an element without
+    // "Name" is passed over. Nothing for a null document or without those
+    // sections.
+    //   <Configuration>
+    //     <Section Name="duvuro">
+    //       <Section Name="variables">
+    //         <Variable Name="GU_DATA_DIR" Value="C:\Data" Status="2"/>
+    void LoadFromXml(GuXmlDocument* document);
 
     // Creates or assigns. A null name gives false; a null value empties the
     // variable. With GU_VARSTATUS_DEFAULT an existing value is kept. A value

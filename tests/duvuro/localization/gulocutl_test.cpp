@@ -1,11 +1,14 @@
-// The translation result rings and the plain translation functions without
-// an application: texts come back unchanged, cut to the buffers.
+// The translation result rings and the plain translation functions: texts
+// that no dictionary translates come back unchanged, cut to the buffers.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "duvuro/guapplication.h"
 #include "duvuro/guerrobj.h"
+#include "duvuro/localization/gulocdictionary.h"
+#include "duvuro/localization/gulocmngr.h"
 #include "duvuro/localization/gulocutl.h"
 
 namespace {
@@ -14,60 +17,37 @@ std::u16string Text(const GWCHAR* s) { return s ? std::u16string(s) : std::u16st
 
 std::u16string Numbered(int i) { return u"text " + std::u16string(1, GWCHAR(u'A' + i)); }
 
-// A stand-in dictionary of ASCII entries, set for the life of the object.
+// A dictionary of ASCII entries on the current application's search list,
+// for the life of the object.
 struct Entry {
     const char* source;
     const char* translation;
 };
-const Entry* g_entries = nullptr;
 
-const char* Lookup(const std::string& text)
+std::u16string Widened(const char* text)
 {
-    for (const Entry* e = g_entries; e && e->source; ++e)
-        if (text == e->source)
-            return e->translation;
-    return nullptr;
-}
-
-bool TranslateWide(const GWCHAR* text, GWCHAR* buffer, int size)
-{
-    std::string ascii;
+    std::u16string out;
     for (; *text; ++text)
-        ascii += char(*text);
-    const char* t = Lookup(ascii);
-    if (!t)
-        return false;
-    int n = 0;
-    for (; t[n] && n < size - 1; ++n)
-        buffer[n] = GWCHAR(t[n]);
-    buffer[n] = 0;
-    return true;
-}
-
-bool TranslateNarrow(const char* text, char* buffer, int size)
-{
-    const char* t = Lookup(text);
-    if (!t)
-        return false;
-    int n = 0;
-    for (; t[n] && n < size - 1; ++n)
-        buffer[n] = t[n];
-    buffer[n] = 0;
-    return true;
+        out += GWCHAR(static_cast<unsigned char>(*text));
+    return out;
 }
 
 class Dictionary {
 public:
-    explicit Dictionary(const Entry* entries)
+    explicit Dictionary(const Entry* entries) : m_dictionary(GuLocDictionary::CreateDictionary(u"test"))
     {
-        g_entries = entries;
-        duvuro::detail::SetTranslationHook(TranslateWide, TranslateNarrow);
+        for (const Entry* e = entries; e->source; ++e)
+            m_dictionary->SetTranslation(Widened(e->source).c_str(), Widened(e->translation).c_str());
+        GuApplication::GetCurrentApp()->GetLocalizationManager()->AddDictionary(m_dictionary);
     }
     ~Dictionary()
     {
-        duvuro::detail::SetTranslationHook(nullptr, nullptr);
-        g_entries = nullptr;
+        GuApplication::GetCurrentApp()->GetLocalizationManager()->RemoveDictionary(m_dictionary);
+        m_dictionary->Release();
     }
+
+private:
+    GuLocDictionary* m_dictionary;
 };
 
 } // namespace

@@ -111,3 +111,49 @@ TEST(OsLibrary, ProgramExports)
     EXPECT_EQ(os::LibrarySymbol(program, "GuMemAlloc"), AddressOf(&GuMemAlloc)) << ErrorText();
     EXPECT_EQ(os::LibrarySymbol(program, "DuvuroNoSuchExport"), nullptr);
 }
+
+// A loaded module is found by its path without a reference of its own: the
+// one close that matches the load unloads it.
+TEST(OsLibrary, FindLoadedTakesNoReference)
+{
+    EXPECT_EQ(os::LibraryFindLoaded(FixturePath().c_str()), nullptr);
+    os::LibraryHandle library = os::LibraryLoad(FixturePath().c_str());
+    ASSERT_NE(library, nullptr) << ErrorText();
+    EXPECT_EQ(os::LibraryFindLoaded(FixturePath().c_str()), library);
+    EXPECT_EQ(os::LibraryFindLoaded(FixturePath().c_str()), library);
+    EXPECT_TRUE(os::LibraryClose(library));
+    EXPECT_EQ(os::LibraryFindLoaded(FixturePath().c_str()), nullptr);
+    EXPECT_EQ(os::LibraryFindLoaded(nullptr), nullptr);
+    EXPECT_EQ(os::LibraryFindLoaded(u""), nullptr);
+}
+
+namespace {
+
+std::u16string g_hookedPath;
+int g_hookedAnswer = 0;
+
+os::LibraryHandle HookedLoad(const GWCHAR* path)
+{
+    g_hookedPath = path ? path : u"<null>";
+    return &g_hookedAnswer;
+}
+
+} // namespace
+
+// While the hook is set, every load is its to answer, the system untouched;
+// unset, the system loads again.
+TEST(OsLibrary, LoadHook)
+{
+    EXPECT_EQ(os::SetLibraryLoadHook(&HookedLoad), nullptr);
+    EXPECT_EQ(os::LibraryLoad(FixturePath().c_str()), &g_hookedAnswer);
+    EXPECT_EQ(g_hookedPath, FixturePath());
+    EXPECT_EQ(os::LibraryFindLoaded(FixturePath().c_str()), nullptr);
+    EXPECT_EQ(os::LibraryLoad(nullptr), &g_hookedAnswer);
+    EXPECT_EQ(g_hookedPath, u"<null>");
+    EXPECT_EQ(os::SetLibraryLoadHook(nullptr), &HookedLoad);
+
+    os::LibraryHandle library = os::LibraryLoad(FixturePath().c_str());
+    ASSERT_NE(library, nullptr) << ErrorText();
+    EXPECT_NE(library, static_cast<os::LibraryHandle>(&g_hookedAnswer));
+    EXPECT_TRUE(os::LibraryClose(library));
+}

@@ -18,12 +18,13 @@
 #endif
 
 // The measure reads whole aligned blocks, which may reach past a text's
-// terminator (never past its page); the address sanitizer would take that
-// for a fault, so its builds measure unit by unit.
-#if defined(__SANITIZE_ADDRESS__)
+// terminator (never past its page); the address and thread sanitizers would
+// take the bytes past it, which may belong to another block, for a fault, so
+// their builds measure unit by unit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define DUVURO_UNITS_WHOLE_BLOCKS 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define DUVURO_UNITS_WHOLE_BLOCKS 0
 #endif
 #endif

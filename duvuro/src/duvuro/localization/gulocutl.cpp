@@ -1,7 +1,5 @@
-// The translation result rings and the plain translation functions. No
-// application, and so no translation manager, exists in this build: every
-// lookup misses and a text comes back unchanged, unless a test has set a
-// stand-in dictionary.
+// The translation result rings and the plain translation functions, which
+// translate through the current application's manager.
 #include "duvuro/localization/gulocutl.h"
 
 #include <cstdarg>
@@ -9,6 +7,8 @@
 
 #include "duvuro/detail/guformatspec.h"
 #include "duvuro/detail/gutrace.h"
+#include "duvuro/guapplication.h"
+#include "duvuro/guconv.h"
 #include "duvuro/guerrobj.h"
 #include "duvuro/guformat.h"
 #include "duvuro/gustring.h"
@@ -25,8 +25,11 @@ int g_wideNext = 0;
 char g_narrowRing[kRingBuffers][kBufferUnits];
 int g_narrowNext = 0;
 
-duvuro::detail::TranslationHookW g_wideHook = nullptr;
-duvuro::detail::TranslationHookA g_narrowHook = nullptr;
+GuLocManager* CurrentManager()
+{
+    GuApplication* app = GuApplication::GetCurrentApp();
+    return app ? app->GetLocalizationManager() : nullptr;
+}
 
 GWCHAR* NextWide()
 {
@@ -133,11 +136,14 @@ int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHA
 {
     if (!text || !buffer)
         return GU_ERR_INVALID_ARGUMENT;
-    if (g_wideHook && size > 0 && g_wideHook(text, buffer, size))
-        return GU_ERR_NONE;
-    // Without a current application nothing translates: the text itself,
-    // cut to the buffer. A size below 1 leaves no room even for the
-    // terminator, so nothing is written.
+    if (GuLocManager* manager = size > 0 ? CurrentManager() : nullptr) {
+        const int result = manager->TranslateString(dictionary, text, buffer, size);
+        // A miss has copied the text and said so already.
+        if (result == GU_ERR_NONE || result == GU_ERR_RESULT_TRUNCATED || result == GU_ERR_RESULT_NOT_FOUND)
+            return result;
+    }
+    // The text itself, cut to the buffer. A size below 1 leaves no room
+    // even for the terminator, so nothing is written.
     if (size > 0) {
         const size_t n = GuWcsNLen(text, size_t(size - 1));
         std::memcpy(buffer, text, n * sizeof(GWCHAR));
@@ -147,31 +153,44 @@ int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, const GWCHA
     return GU_ERR_RESULT_NOT_FOUND;
 }
 
-int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary)
+namespace {
+
+void CopyNarrowCut(const char* text, char* buffer, int size)
 {
-    // A null text is refused as in the wide form, rather than copied.
-    if (!buffer || size <= 1 || !text)
-        return GU_ERR_INVALID_ARGUMENT;
-    if (g_narrowHook && g_narrowHook(text, buffer, size))
-        return GU_ERR_NONE;
     size_t n = 0;
     while (n < size_t(size - 1) && text[n])
         ++n;
     std::memcpy(buffer, text, n);
     buffer[n] = 0;
+}
+
+} // namespace
+
+int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary)
+{
+    // A null text is refused as in the wide form, rather than copied.
+    if (!buffer || size <= 1 || !text)
+        return GU_ERR_INVALID_ARGUMENT;
+    if (GuLocManager* manager = CurrentManager()) {
+        GuConversionAllocator convert;
+        const GWCHAR* wideText = convert.AnsiToUnicode(text);
+        const GWCHAR* wideDictionary = dictionary ? convert.AnsiToUnicode(dictionary) : nullptr;
+        GuString translation;
+        if (wideText && manager->GetTranslation(wideDictionary, wideText, translation)) {
+            const char* narrow = translation.IsEmpty() ? "" : convert.UnicodeToAnsi(translation);
+            if (narrow) {
+                CopyNarrowCut(narrow, buffer, size);
+                return GU_ERR_NONE;
+            }
+        }
+        if (wideText) {
+            // The manager has traced the miss.
+            CopyNarrowCut(text, buffer, size);
+            return GU_ERR_RESULT_NOT_FOUND;
+        }
+    }
+    CopyNarrowCut(text, buffer, size);
     DUVURO_TRACE(1, g_VerboseModuleLocalization, u"Failed to find translation for %s",
                  static_cast<const GWCHAR*>(GuString(text)));
     return GU_ERR_RESULT_NOT_FOUND;
 }
-
-namespace duvuro {
-namespace detail {
-
-void SetTranslationHook(TranslationHookW wide, TranslationHookA narrow)
-{
-    g_wideHook = wide;
-    g_narrowHook = narrow;
-}
-
-} // namespace detail
-} // namespace duvuro

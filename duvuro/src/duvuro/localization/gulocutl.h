@@ -38,17 +38,4 @@ DUVURO_API int GuTranslateStringW(const GWCHAR* text, GWCHAR* buffer, int size, 
 DUVURO_API int GuTranslateStringA(const char* text, char* buffer, int size, const char* dictionary);
 } // extern "C"
 
-namespace duvuro {
-namespace detail {
-
-// A stand-in dictionary for tests: while set, GuTranslateStringW/A first
-// offer each text to it; one that writes a translation into buffer (size
-// units, terminated) and returns true has translated the text. Null: none.
-typedef bool (*TranslationHookW)(const GWCHAR* text, GWCHAR* buffer, int size);
-typedef bool (*TranslationHookA)(const char* text, char* buffer, int size);
-void SetTranslationHook(TranslationHookW wide, TranslationHookA narrow);
-
-} // namespace detail
-} // namespace duvuro
-
 #endif

@@ -446,6 +446,16 @@ LibraryHandle LibraryOfProgram();
 // The address of what the module exports under the name; null when it
 // exports no such name, and for a null module or name.
 void* LibrarySymbol(LibraryHandle library, const char* name);
+// An already loaded module by its name or path, without taking a
+// reference (Windows: GetModuleHandleExW, the count unchanged; POSIX:
+// dlopen without loading, its reference given back at once); null for a
+// null or empty name and for a module that is not loaded.
+LibraryHandle LibraryFindLoaded(const GWCHAR* name);
+// The test seam of LibraryLoad: while a hook is set, LibraryLoad hands the
+// path to it and gives its answer, the system untouched. Null restores the
+// system's load. Returns the hook it replaces.
+typedef LibraryHandle (*LibraryLoadHook)(const GWCHAR* path);
+LibraryLoadHook SetLibraryLoadHook(LibraryLoadHook hook);
 // Releases a module that LibraryLoad gave; false for null, or when the
 // system refuses.
 bool LibraryClose(LibraryHandle library);

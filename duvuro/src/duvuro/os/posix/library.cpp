@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "duvuro/os/guos.h"
+#include "duvuro/os/library_hook.h"
 #include "duvuro/os/posix/posix_utf8.h"
 
 namespace duvuro {
@@ -30,6 +31,8 @@ void KeepFailure()
 
 LibraryHandle LibraryLoad(const GWCHAR* path)
 {
+    if (LibraryLoadHook hook = detail::CurrentLibraryLoadHook())
+        return hook(path);
     std::string file;
     if (!detail::SystemPath(path, &file)) {
         std::strcpy(t_lastError, "no library path given");
@@ -58,6 +61,22 @@ void* LibrarySymbol(LibraryHandle library, const char* name)
     if (!address)
         KeepFailure();
     return address;
+}
+
+LibraryHandle LibraryFindLoaded(const GWCHAR* name)
+{
+    std::string file;
+    if (!detail::SystemPath(name, &file))
+        return nullptr;
+    // RTLD_NOLOAD takes a reference to a module that is there; it goes back
+    // at once, which leaves the module as loaded as it was.
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library) {
+        KeepFailure();
+        return nullptr;
+    }
+    dlclose(library);
+    return library;
 }
 
 bool LibraryClose(LibraryHandle library)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "duvuro/os/guos.h"
+#include "duvuro/os/library_hook.h"
 #include "duvuro/os/win32/win32_text.h"
 
 namespace duvuro {
@@ -27,6 +28,8 @@ void KeepFailure() { t_lastError = GetLastError(); }
 
 LibraryHandle LibraryLoad(const GWCHAR* path)
 {
+    if (LibraryLoadHook hook = ::duvuro::os::detail::CurrentLibraryLoadHook())
+        return hook(path);
     if (!path || !*path) {
         t_lastError = ERROR_INVALID_PARAMETER;
         return nullptr;
@@ -54,6 +57,20 @@ void* LibrarySymbol(LibraryHandle library, const char* name)
     static_assert(sizeof address == sizeof found, "an export's address fits a pointer");
     std::memcpy(&address, &found, sizeof address);
     return address;
+}
+
+LibraryHandle LibraryFindLoaded(const GWCHAR* name)
+{
+    if (!name || !*name) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return nullptr;
+    }
+    HMODULE library = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, W(name), &library) || !library) {
+        KeepFailure();
+        return nullptr;
+    }
+    return library;
 }
 
 bool LibraryClose(LibraryHandle library)

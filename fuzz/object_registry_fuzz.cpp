@@ -1,0 +1,91 @@
+// Feeds arbitrary bytes to the object registry file reader, as they stand
+// and after the marker line. Nothing may crash or trip a sanitizer (a
+// record left behind shows as a leak), and the count it gives is the
+// number of ids it handed out, never more than the lines that could be
+// type lines.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "duvuro/guobjecttypemanager.h"
+#include "duvuro/os/guos.h"
+
+namespace os = duvuro::os;
+
+namespace {
+
+#define Check(c) CheckAt(c, __LINE__)
+void CheckAt(bool condition, int line)
+{
+    if (!condition) {
+        std::fprintf(stderr, "check failed at line %d\n", line);
+        std::abort();
+    }
+}
+
+const std::u16string& TempPath()
+{
+    static const std::u16string path = [] {
+        std::u16string folder;
+        if (!os::EnvGet(u"TEMP", &folder) || folder.empty())
+            folder = u"\\tmp";
+        std::random_device random;
+        const std::string tag = std::to_string(random()) + "-" + std::to_string(os::MonotonicMs());
+        return folder + u"\\duvuro-registry-fuzz-" + std::u16string(tag.begin(), tag.end()) + u".reg";
+    }();
+    static const bool removedAtExit = std::atexit([] { os::FileRemove(path.c_str()); }) == 0;
+    (void)removedAtExit;
+    return path;
+}
+
+bool WriteBytes(const std::u16string& path, const std::string& bytes)
+{
+    std::FILE* f = os::StreamOpen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Lines (ended by LF or CR) holding a '|': at most one type each.
+int FieldLines(const std::string& bytes)
+{
+    int lines = 0;
+    bool bar = false;
+    for (char c : bytes) {
+        if (c == '|')
+            bar = true;
+        if (c == '\n' || c == '\r') {
+            lines += bar;
+            bar = false;
+        }
+    }
+    return lines + bar;
+}
+
+void ReadOnce(const std::string& bytes)
+{
+    if (!WriteBytes(TempPath(), bytes))
+        return;
+    GuObjectTypeManager manager;
+    const uint64_t before = GuObjectTypeManager::g_ObjectTypeCounter;
+    const int count = manager.LoadRegistryFile(TempPath().c_str());
+    if (count == -1)
+        return; // bytes that do not decode
+    Check(count >= 0);
+    Check(GuObjectTypeManager::g_ObjectTypeCounter - before == uint64_t(count));
+    Check(count <= FieldLines(bytes));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    ReadOnce(bytes);
+    ReadOnce("ObjectRegistry\n" + bytes);
+    return 0;
+}
