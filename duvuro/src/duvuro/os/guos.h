@@ -187,9 +187,34 @@ bool FileSetWritable(const GWCHAR* path, bool writable);
 struct FolderEntry {
     std::u16string name;
     bool isFolder = false; // symbolic links followed
+    // Neither a folder nor a regular file (a device, pipe or socket), links
+    // followed.
+    bool isOther = false;
+    // A symbolic link (Windows: a reparse point) in the folder itself.
+    bool isLink = false;
+    // A link that leads to nothing: no status can be had through it.
+    bool isBroken = false;
 };
 // The entries of a folder, "." and ".." left out, in the system's order.
 bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries);
+// The same one entry at a time: the enumeration stays open between the
+// calls and is closed by FolderReadClose. Null when the folder cannot be
+// read (errno says why).
+struct FolderReader;
+FolderReader* FolderReadOpen(const GWCHAR* folder);
+// The next entry into *entry (its name's storage is reused); false at the
+// end (errno 0) or when reading fails (errno set).
+bool FolderReadNext(FolderReader* reader, FolderEntry* entry);
+// 0; -1 with errno EBADF for null.
+int FolderReadClose(FolderReader* reader);
+// Removes everything inside the folder, which stays (empty). Links are
+// removed themselves, never what they lead to, and the folder itself must
+// not be a link. POSIX works on folder descriptors (openat, unlinkat,
+// O_NOFOLLOW), so a subfolder swapped for a link meanwhile is not entered
+// and names resolve in the folder being emptied; neither side changes the
+// current folder. False, with errno of the first failure, when something
+// could not be removed; the rest is removed all the same.
+bool FolderRemoveContents(const GWCHAR* folder);
 
 // ---- time -------------------------------------------------------------------
 // Monotonic milliseconds since the library started in this process.

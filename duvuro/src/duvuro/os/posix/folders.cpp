@@ -4,6 +4,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <utility>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,35 +100,196 @@ bool FileSetWritable(const GWCHAR* path, bool writable)
     return chmod(p.c_str(), mode) == 0;
 }
 
-bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries)
+struct FolderReader {
+    DIR* dir = nullptr;
+};
+
+namespace {
+
+bool IsDots(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
+
+// The kind of an entry, links followed; d_type spares the status call for
+// all but links and file systems that do not fill it in.
+void ReadKind(int dfd, const struct dirent* e, FolderEntry* entry)
 {
-    std::string p;
-    if (!SystemPath(folder, &p))
-        return false;
-    DIR* dir = opendir(p.c_str());
-    if (!dir)
-        return false;
-    int dfd = dirfd(dir);
-    std::vector<FolderEntry> out;
+    entry->isFolder = false;
+    entry->isOther = false;
+    entry->isLink = false;
+    entry->isBroken = false;
+    switch (e->d_type) {
+    case DT_DIR:
+        entry->isFolder = true;
+        return;
+    case DT_REG:
+        return;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
+        entry->isOther = true;
+        return;
+    }
+    struct stat s;
+    if (e->d_type == DT_UNKNOWN) {
+        if (fstatat(dfd, e->d_name, &s, AT_SYMLINK_NOFOLLOW) != 0) {
+            entry->isBroken = true;
+            return;
+        }
+        entry->isLink = S_ISLNK(s.st_mode);
+        if (!entry->isLink) {
+            entry->isFolder = S_ISDIR(s.st_mode);
+            entry->isOther = !entry->isFolder && !S_ISREG(s.st_mode);
+            return;
+        }
+    } else {
+        entry->isLink = true;
+    }
+    if (fstatat(dfd, e->d_name, &s, 0) != 0) {
+        entry->isBroken = true;
+        return;
+    }
+    entry->isFolder = S_ISDIR(s.st_mode);
+    entry->isOther = !entry->isFolder && !S_ISREG(s.st_mode);
+}
+
+int OpenFolderNoFollow(int at, const char* name)
+{
+    return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Empties the folder open on dfd (which this takes over). The names are read
+// first and removed afterwards, so the removals cannot disturb the reading.
+// The first failure's errno, or 0.
+int EmptyFolder(int dfd)
+{
+    DIR* dir = fdopendir(dfd);
+    if (!dir) {
+        const int e = errno;
+        close(dfd);
+        return e;
+    }
+    std::vector<std::pair<std::string, bool>> names;
+    int failure = 0;
     for (;;) {
         errno = 0;
         struct dirent* e = readdir(dir);
-        if (!e)
+        if (!e) {
+            failure = errno;
             break;
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
-            continue;
-        FolderEntry entry;
-        entry.name = FromSystemText(e->d_name, std::strlen(e->d_name));
-        if (e->d_type == DT_DIR) {
-            entry.isFolder = true;
-        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat s;
-            entry.isFolder = fstatat(dfd, e->d_name, &s, 0) == 0 && S_ISDIR(s.st_mode);
         }
-        out.push_back(std::move(entry));
+        if (IsDots(e->d_name))
+            continue;
+        bool folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat s;
+            folder = fstatat(dirfd(dir), e->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(s.st_mode);
+        }
+        names.emplace_back(e->d_name, folder);
     }
-    int e = errno;
+    const int at = dirfd(dir);
+    for (const auto& entry : names) {
+        const char* name = entry.first.c_str();
+        if (entry.second) {
+            // O_NOFOLLOW: a folder replaced by a link since it was read is
+            // refused here rather than entered.
+            const int child = OpenFolderNoFollow(at, name);
+            int e = child < 0 ? errno : EmptyFolder(child);
+            if (e == ENOTDIR || e == ELOOP) {
+                // Not a folder any more: the entry itself goes.
+                e = unlinkat(at, name, 0) == 0 ? 0 : errno;
+            } else if (unlinkat(at, name, AT_REMOVEDIR) != 0 && e == 0) {
+                e = errno;
+            }
+            if (e && !failure)
+                failure = e;
+        } else if (unlinkat(at, name, 0) != 0) {
+            const int e = errno;
+            if (e == EISDIR) {
+                // A folder put there since it was read: emptied like the others.
+                const int child = OpenFolderNoFollow(at, name);
+                int f = child < 0 ? errno : EmptyFolder(child);
+                if (unlinkat(at, name, AT_REMOVEDIR) != 0 && f == 0)
+                    f = errno;
+                if (f && !failure)
+                    failure = f;
+            } else if (!failure) {
+                failure = e;
+            }
+        }
+    }
     closedir(dir);
+    return failure;
+}
+
+} // namespace
+
+FolderReader* FolderReadOpen(const GWCHAR* folder)
+{
+    std::string p;
+    if (!SystemPath(folder, &p))
+        return nullptr;
+    DIR* dir = opendir(p.c_str());
+    if (!dir)
+        return nullptr;
+    FolderReader* reader = new (std::nothrow) FolderReader;
+    if (!reader) {
+        closedir(dir);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    reader->dir = dir;
+    return reader;
+}
+
+bool FolderReadNext(FolderReader* reader, FolderEntry* entry)
+{
+    if (!reader || !entry) {
+        errno = EBADF;
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        struct dirent* e = readdir(reader->dir);
+        if (!e)
+            return false;
+        if (IsDots(e->d_name))
+            continue;
+        // Decoded into the entry's own storage, which the next entry reuses.
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(e->d_name);
+        const size_t n = std::strlen(e->d_name);
+        entry->name.clear();
+        size_t i = 0;
+        for (; i < n && bytes[i] < 0x80; ++i)
+            entry->name.push_back(char16_t(bytes[i]));
+        while (i < n)
+            detail::AppendUtf16(&entry->name, detail::DecodeUtf8(bytes, n, &i, detail::BadByte::Escape));
+        ReadKind(dirfd(reader->dir), e, entry);
+        return true;
+    }
+}
+
+int FolderReadClose(FolderReader* reader)
+{
+    if (!reader) {
+        errno = EBADF;
+        return -1;
+    }
+    const int r = closedir(reader->dir);
+    delete reader;
+    return r == 0 ? 0 : -1;
+}
+
+bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries)
+{
+    FolderReader* reader = FolderReadOpen(folder);
+    if (!reader)
+        return false;
+    std::vector<FolderEntry> out;
+    FolderEntry entry;
+    while (FolderReadNext(reader, &entry))
+        out.push_back(entry);
+    const int e = errno;
+    FolderReadClose(reader);
     if (e != 0) {
         errno = e;
         return false;
@@ -133,6 +297,22 @@ bool FolderList(const GWCHAR* folder, std::vector<FolderEntry>* entries)
     if (entries)
         *entries = std::move(out);
     return true;
+}
+
+bool FolderRemoveContents(const GWCHAR* folder)
+{
+    std::string p;
+    if (!SystemPath(folder, &p))
+        return false;
+    // A trailing '/' would make O_NOFOLLOW follow a final link after all.
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const int dfd = OpenFolderNoFollow(AT_FDCWD, p.c_str());
+    if (dfd < 0)
+        return false;
+    const int e = EmptyFolder(dfd);
+    errno = e;
+    return e == 0;
 }
 
 } // namespace os
