@@ -817,16 +817,17 @@ TEST(GuFormat, FormatsReadAlike)
 // The formatter, the estimate and the read-alike check each walk a format;
 // on every conversion spec of the tests above they must take the same
 // arguments, or a text pointer is read from a number's slot. Each row is a
-// spec, the shortest spec that reads what it reads (its stars, size prefix
-// and conversion), and its arguments; the spec is followed by "|%s" and a
+// conversion, the shortest conversion that reads what it reads (its stars, size prefix
+// and conversion), and its arguments; the conversion is followed by "|%s" and a
 // sentinel text. The formatter must reach the sentinel (unless it refuses
-// the spec), the estimate must count it (or stop where the formatter
-// refuses), and the read-alike check must take the spec for its short form.
-// A spec cut by the end of the format has nothing after it to agree on (see
+// the conversion), the estimate must count it (or stop where the formatter
+// refuses), and the read-alike check must take the conversion for its short
+// form.
+// A conversion cut by the end of the format has nothing after it to agree on (see
 // RefusedFormats).
 struct AgreementRun {
     bool wide = false;
-    bool refused = false;      // the formatter refused the spec
+    bool refused = false;      // the formatter refused the conversion
     bool reached = false;      // ... else its text ends with the sentinel
     bool shortReached = false; // the short form's text ends with the sentinel
     int counted = 0;           // what the sentinel added to the estimate

@@ -20,7 +20,7 @@ using duvuro::detail::FormatSpec;
 using duvuro::detail::ParseSpec;
 using duvuro::detail::ReadFormatStars;
 using Size = duvuro::detail::FormatSize;
-// The conversion being written: the spec with its stars applied.
+// The conversion being written, with its stars applied.
 using Field = FormatSpec;
 
 constexpr unsigned kLeft = duvuro::detail::kFormatLeft;
