@@ -11,8 +11,12 @@
 #include "duvuro/guevent.h"
 #include "duvuro/gumutex.h"
 #include "duvuro/gusemaphore.h"
+#include "duvuro/peer_main_support.h"
 
 namespace {
+
+using peertest::HoldUntilKilled;
+using peertest::Say;
 
 std::u16string Wide(const char* s)
 {
@@ -20,18 +24,6 @@ std::u16string Wide(const char* s)
     for (; *s; ++s)
         out.push_back(char16_t(static_cast<unsigned char>(*s)));
     return out;
-}
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-int HoldUntilKilled()
-{
-    std::this_thread::sleep_for(std::chrono::seconds(60));
-    return 3;
 }
 
 } // namespace
