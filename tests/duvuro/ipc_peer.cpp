@@ -2,11 +2,8 @@
 // the channel it is given, in a role, saying what came of it on its
 // standard output, one line each. Roles that hold keep the channel until
 // they are killed (or a minute passes).
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "duvuro/guipc.h"

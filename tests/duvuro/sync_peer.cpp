@@ -2,11 +2,8 @@
 // mutex or semaphore by the name it is given, does one thing with it and
 // says what came of it on its standard output, one line each. Roles that
 // "hold" keep what they took until they are killed (or a minute passes).
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "duvuro/guevent.h"
 #include "duvuro/gumutex.h"
