@@ -19,16 +19,9 @@
 
 #include "duvuro/guipc.h"
 
-namespace {
+#include "fuzz_support.h"
 
-#define Check(c) CheckAt(c, __LINE__)
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
+namespace {
 
 const unsigned kBlocks = 4;
 const unsigned kPayload = 64;

@@ -7,45 +7,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "duvuro/localization/gulocdictionary.h"
 #include "duvuro/os/guos.h"
 
+#include "fuzz_support.h"
+
 namespace os = duvuro::os;
 
 namespace {
 
-#define Check(c) CheckAt(c, __LINE__)
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
+using fuzz::WriteBytes;
 
 std::u16string TempPath(const char16_t* suffix)
 {
-    static const std::u16string base = [] {
-        std::u16string folder;
-        if (!os::EnvGet(u"TEMP", &folder) || folder.empty())
-            folder = u"\\tmp";
-        std::random_device random;
-        const std::string tag = std::to_string(random()) + "-" + std::to_string(os::MonotonicMs());
-        return folder + u"\\duvuro-lang-fuzz-" + std::u16string(tag.begin(), tag.end());
-    }();
+    static const std::u16string base = fuzz::UniqueTempBase(u"lang");
     return base + suffix;
-}
-
-bool WriteBytes(const std::u16string& path, const std::string& bytes)
-{
-    std::FILE* f = os::StreamOpen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 typedef GuTMapIterator<GuString, GuString, GuLocTextHasherNoCase, GuCRTAllocator> EntryIterator;

@@ -7,47 +7,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "duvuro/guobjecttypemanager.h"
 #include "duvuro/os/guos.h"
 
+#include "fuzz_support.h"
+
 namespace os = duvuro::os;
 
 namespace {
 
-#define Check(c) CheckAt(c, __LINE__)
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
+using fuzz::WriteBytes;
 
 const std::u16string& TempPath()
 {
-    static const std::u16string path = [] {
-        std::u16string folder;
-        if (!os::EnvGet(u"TEMP", &folder) || folder.empty())
-            folder = u"\\tmp";
-        std::random_device random;
-        const std::string tag = std::to_string(random()) + "-" + std::to_string(os::MonotonicMs());
-        return folder + u"\\duvuro-registry-fuzz-" + std::u16string(tag.begin(), tag.end()) + u".reg";
-    }();
+    static const std::u16string path = fuzz::UniqueTempBase(u"registry") + u".reg";
     static const bool removedAtExit = std::atexit([] { os::FileRemove(path.c_str()); }) == 0;
     (void)removedAtExit;
     return path;
-}
-
-bool WriteBytes(const std::u16string& path, const std::string& bytes)
-{
-    std::FILE* f = os::StreamOpen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 // Lines (ended by LF or CR) holding a '|': at most one type each.

@@ -16,16 +16,9 @@
 #include "duvuro/verbose/guverboseconfig.h"
 #include "duvuro/verbose/guverbosemanager.h"
 
-namespace {
+#include "fuzz_support.h"
 
-#define Check(c) CheckAt(c, __LINE__)
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
+namespace {
 
 std::u16string Text(const GWCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 

@@ -17,16 +17,9 @@
 
 #include "duvuro/guxmldocument.h"
 
-namespace {
+#include "fuzz_support.h"
 
-#define Check(c) CheckAt(c, __LINE__)
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
+namespace {
 
 // The whole of a model string from its characters: its header precedes
 // them (the empty record's too), so zero units inside count.

@@ -12,16 +12,9 @@
 
 #include "duvuro/guxmltree.h"
 
-namespace {
+#include "fuzz_support.h"
 
-#define Check(c) CheckAt(c, __LINE__)
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
+namespace {
 
 } // namespace
 

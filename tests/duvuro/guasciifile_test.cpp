@@ -17,6 +17,7 @@
 #include "duvuro/test_files.h"
 
 namespace os = duvuro::os;
+using filetest::ExitChildFile;
 using filetest::Hex;
 using filetest::Str;
 using ostest::ReadFile;
@@ -171,18 +172,6 @@ void WriteSampleLines(GuAsciiFile& f, std::string* expected)
         ASSERT_EQ(f.WriteLine(line.c_str()), int(line.size() + 2)) << "line " << i;
         *expected += line + "\r\n";
     }
-}
-
-// The file a child that exits writes: the parent's. A death test's child on
-// Windows runs the test again from its start, with a temporary folder of
-// its own, so the parent's path reaches it through the environment.
-std::u16string ExitChildFile(const GWCHAR* variable, const std::u16string& mine)
-{
-    std::u16string inherited;
-    if (duvuro::os::EnvGet(variable, &inherited) && !inherited.empty())
-        return inherited;
-    duvuro::os::EnvSet(variable, mine.c_str());
-    return mine;
 }
 
 void WriteLinesAndExit(const std::u16string& path)

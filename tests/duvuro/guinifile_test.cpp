@@ -19,6 +19,7 @@ namespace {
 
 using filetest::Hex;
 using filetest::Str;
+using filetest::Utf16LE;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::Widen;
@@ -30,16 +31,6 @@ std::u16string Dump(GuIniFile& ini)
     GuString text;
     ini.DumpStr(text, true);
     return Str(text);
-}
-
-std::string Utf16LE(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) {
-        out += char(c & 0xFF);
-        out += char(c >> 8);
-    }
-    return out;
 }
 
 // The path of a host file as the library takes it (under Wine the host's

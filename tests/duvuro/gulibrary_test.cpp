@@ -20,20 +20,7 @@ namespace os = duvuro::os;
 
 namespace {
 
-// A host path given by the build in the library's form; a cross build
-// names it by its host path, which Wine reaches through drive Z:.
-std::u16string LibraryForm(const char* hostPath)
-{
-    std::u16string path = ostest::Widen(hostPath);
-#ifdef _WIN32
-    if (!path.empty() && path[0] == u'/')
-        path = u"Z:" + path;
-#endif
-    for (char16_t& c : path)
-        if (c == u'/')
-            c = u'\\';
-    return path;
-}
+using ostest::LibraryForm;
 
 std::u16string ProgramFolder()
 {

@@ -11,7 +11,10 @@
 #include "duvuro/gulogger.h"
 #include "duvuro/os/guos.h"
 #include "duvuro/os/os_test_support.h"
+#include "duvuro/test_files.h"
 #include "duvuro/test_variables.h"
+
+using filetest::ExitChildFile;
 
 namespace {
 
@@ -195,18 +198,6 @@ void LogUnflushed(GuLogger& logger, std::string* expected)
         logger.LogText(0, text.c_str());
         *expected += bytes + "\r\n";
     }
-}
-
-// The file a child that exits writes: the parent's. A death test's child on
-// Windows runs the test again from its start, with a temporary folder of
-// its own, so the parent's path reaches it through the environment.
-std::u16string ExitChildFile(const GWCHAR* variable, const std::u16string& mine)
-{
-    std::u16string inherited;
-    if (duvuro::os::EnvGet(variable, &inherited) && !inherited.empty())
-        return inherited;
-    duvuro::os::EnvSet(variable, mine.c_str());
-    return mine;
 }
 
 void LogUnflushedAndExit(const std::u16string& path)

@@ -21,6 +21,7 @@
 namespace os = duvuro::os;
 using filetest::Hex;
 using filetest::Str;
+using filetest::Utf16LE;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::Widen;
@@ -38,16 +39,6 @@ std::u16string WideContent(GuMemFile& f)
 std::string NarrowContent(GuMemFile& f)
 {
     return std::string(reinterpret_cast<const char*>(f.GetBuffer()), f.GetFileSize());
-}
-
-std::string Utf16LE(const std::u16string& s)
-{
-    std::string bytes;
-    for (char16_t c : s) {
-        bytes += char(c & 0xFF);
-        bytes += char(c >> 8);
-    }
-    return bytes;
 }
 
 // The first difference of two texts, for a message that can be read.

@@ -37,18 +37,7 @@ GU_IMPLEMENT_DYNAMIC(ManagerShape, GuDynObject)
 
 namespace {
 
-std::u16string LibraryForm(const char* hostPath)
-{
-    std::u16string path = ostest::Widen(hostPath);
-#ifdef _WIN32
-    if (!path.empty() && path[0] == u'/')
-        path = u"Z:" + path;
-#endif
-    for (char16_t& c : path)
-        if (c == u'/')
-            c = u'\\';
-    return path;
-}
+using ostest::LibraryForm;
 
 std::string N(const GuString& text) { return ostest::Narrow(static_cast<const GWCHAR*>(text)); }
 

@@ -2,31 +2,16 @@
 // the channel it is given, in a role, saying what came of it on its
 // standard output, one line each. Roles that hold keep the channel until
 // they are killed (or a minute passes).
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "duvuro/guipc.h"
 #include "duvuro/ipc_test_support.h"
+#include "duvuro/peer_main_support.h"
 
-namespace {
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-int HoldUntilKilled()
-{
-    std::this_thread::sleep_for(std::chrono::seconds(60));
-    return 3;
-}
-
-} // namespace
+using peertest::HoldUntilKilled;
+using peertest::Say;
 
 int main(int argc, char** argv)
 {

@@ -2,17 +2,18 @@
 // mutex or semaphore by the name it is given, does one thing with it and
 // says what came of it on its standard output, one line each. Roles that
 // "hold" keep what they took until they are killed (or a minute passes).
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "duvuro/guevent.h"
 #include "duvuro/gumutex.h"
 #include "duvuro/gusemaphore.h"
+#include "duvuro/peer_main_support.h"
 
 namespace {
+
+using peertest::HoldUntilKilled;
+using peertest::Say;
 
 std::u16string Wide(const char* s)
 {
@@ -20,18 +21,6 @@ std::u16string Wide(const char* s)
     for (; *s; ++s)
         out.push_back(char16_t(static_cast<unsigned char>(*s)));
     return out;
-}
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-int HoldUntilKilled()
-{
-    std::this_thread::sleep_for(std::chrono::seconds(60));
-    return 3;
 }
 
 } // namespace

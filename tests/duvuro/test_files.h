@@ -26,6 +26,29 @@ inline std::string Hex(const std::string& bytes)
     return out;
 }
 
+// The bytes of text in UTF-16 little-endian, without a mark.
+inline std::string Utf16LE(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        out += char(c & 0xFF);
+        out += char(c >> 8);
+    }
+    return out;
+}
+
+// The file a child that exits writes: the parent's. A death test's child on
+// Windows runs the test again from its start, with a temporary folder of
+// its own, so the parent's path reaches it through the environment.
+inline std::u16string ExitChildFile(const GWCHAR* variable, const std::u16string& mine)
+{
+    std::u16string inherited;
+    if (duvuro::os::EnvGet(variable, &inherited) && !inherited.empty())
+        return inherited;
+    duvuro::os::EnvSet(variable, mine.c_str());
+    return mine;
+}
+
 // The text, or the empty text for none.
 inline std::u16string Str(const GWCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 

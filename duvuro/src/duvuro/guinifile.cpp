@@ -68,6 +68,16 @@ private:
     GuPageAllocator* m_saved;
 };
 
+// The plain-text forms of reading and writing: a null section or key is
+// the empty one, and the file's strings are made under the file's scope.
+template <typename Op>
+auto ByText(GuPageAllocator* allocator, const GWCHAR* section, const GWCHAR* key, Op op)
+{
+    IniScope scope(allocator);
+    const GuIniString s(section ? section : u""), k(key ? key : u"");
+    return op(s, k);
+}
+
 // The white space the reader trims: the C library's iswspace set in its
 // initial locale, and the Unicode spaces.
 bool IsIniSpace(GWCHAR c)
@@ -619,76 +629,69 @@ bool GuIniFile::SetBoolean(const GuIniString& section, const GuIniString& key, c
 
 const GWCHAR* GuIniFile::ReadString(const GWCHAR* section, const GWCHAR* key, const GWCHAR* defaultValue)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    const GWCHAR* found = nullptr;
-    if (GuIniSection* sec = GetSection(s, false))
-        if (GuIniSection::Node* node = sec->GetValueNode(k))
-            found = node->GetValue();
-    if (!found)
-        return defaultValue;
-    return (*found == 0 && !defaultValue) ? nullptr : found;
+    return ByText(&m_allocator, section, key, [&](const GuIniString& s, const GuIniString& k) -> const GWCHAR* {
+        const GWCHAR* found = nullptr;
+        if (GuIniSection* sec = GetSection(s, false))
+            if (GuIniSection::Node* node = sec->GetValueNode(k))
+                found = node->GetValue();
+        if (!found)
+            return defaultValue;
+        return (*found == 0 && !defaultValue) ? nullptr : found;
+    });
 }
 
 int GuIniFile::ReadInteger(const GWCHAR* section, const GWCHAR* key, int defaultValue)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    return GetInteger(s, k, defaultValue);
+    return ByText(&m_allocator, section, key,
+                  [&](const GuIniString& s, const GuIniString& k) { return GetInteger(s, k, defaultValue); });
 }
 
 double GuIniFile::ReadDouble(const GWCHAR* section, const GWCHAR* key, double defaultValue)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    return GetDouble(s, k, defaultValue);
+    return ByText(&m_allocator, section, key,
+                  [&](const GuIniString& s, const GuIniString& k) { return GetDouble(s, k, defaultValue); });
 }
 
 float GuIniFile::ReadReal(const GWCHAR* section, const GWCHAR* key, float defaultValue)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    return GetReal(s, k, defaultValue);
+    return ByText(&m_allocator, section, key,
+                  [&](const GuIniString& s, const GuIniString& k) { return GetReal(s, k, defaultValue); });
 }
 
 bool GuIniFile::ReadBoolean(const GWCHAR* section, const GWCHAR* key, bool defaultValue)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    return GetBoolean(s, k, defaultValue ? 1 : 0);
+    return ByText(&m_allocator, section, key,
+                  [&](const GuIniString& s, const GuIniString& k) { return GetBoolean(s, k, defaultValue ? 1 : 0); });
 }
 
 bool GuIniFile::WriteString(const GWCHAR* section, const GWCHAR* key, const GWCHAR* value)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u""), v(value ? value : u"");
-    return SetString(s, k, v);
+    return ByText(&m_allocator, section, key, [&](const GuIniString& s, const GuIniString& k) {
+        const GuIniString v(value ? value : u"");
+        return SetString(s, k, v);
+    });
 }
 
 bool GuIniFile::WriteInteger(const GWCHAR* section, const GWCHAR* key, int value)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    return SetInteger(s, k, value);
+    return ByText(&m_allocator, section, key,
+                  [&](const GuIniString& s, const GuIniString& k) { return SetInteger(s, k, value); });
 }
 
 bool GuIniFile::WriteDouble(const GWCHAR* section, const GWCHAR* key, double value)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    return SetDouble(s, k, value);
+    return ByText(&m_allocator, section, key,
+                  [&](const GuIniString& s, const GuIniString& k) { return SetDouble(s, k, value); });
 }
 
 bool GuIniFile::WriteReal(const GWCHAR* section, const GWCHAR* key, float value)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    return SetReal(s, k, value);
+    return ByText(&m_allocator, section, key,
+                  [&](const GuIniString& s, const GuIniString& k) { return SetReal(s, k, value); });
 }
 
 bool GuIniFile::WriteBoolean(const GWCHAR* section, const GWCHAR* key, bool value)
 {
-    IniScope scope(&m_allocator);
-    const GuIniString s(section ? section : u""), k(key ? key : u"");
-    return SetBoolean(s, k, value ? 1 : 0);
+    return ByText(&m_allocator, section, key,
+                  [&](const GuIniString& s, const GuIniString& k) { return SetBoolean(s, k, value ? 1 : 0); });
 }

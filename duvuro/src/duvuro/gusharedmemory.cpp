@@ -16,6 +16,18 @@ GuString FullName(const GuString& name)
     return full;
 }
 
+// A view of the area just reached (none for no area); an area that cannot
+// be mapped is closed again.
+void* MapOrClose(os::SharedArea* area, bool writable, uint64_t* mapped)
+{
+    if (!area)
+        return nullptr;
+    void* view = os::SharedMemoryMap(area, writable, mapped);
+    if (!view)
+        os::SharedMemoryClose(area);
+    return view;
+}
+
 } // namespace
 
 GuSharedMemory::GuSharedMemory() : m_hMapping(nullptr), m_pView(nullptr), m_bOwner(false), m_nSize(0), m_nMappedSize(0)
@@ -31,14 +43,10 @@ bool GuSharedMemory::Create(const GuString& name, unsigned size)
     m_bOwner = true;
     const GuString full = FullName(name);
     os::SharedArea* area = os::SharedMemoryCreate(full, size);
-    if (!area)
-        return false;
     uint64_t mapped = 0;
-    void* view = os::SharedMemoryMap(area, true, &mapped);
-    if (!view) {
-        os::SharedMemoryClose(area);
+    void* view = MapOrClose(area, true, &mapped);
+    if (!view)
         return false;
-    }
     m_hMapping = area;
     m_pView = view;
     m_strName = full;
@@ -55,14 +63,10 @@ bool GuSharedMemory::Open(const GuString& name, bool writable)
     m_bOwner = false;
     const GuString full = FullName(name);
     os::SharedArea* area = os::SharedMemoryOpen(full);
-    if (!area)
-        return false;
     uint64_t mapped = 0;
-    void* view = os::SharedMemoryMap(area, writable, &mapped);
-    if (!view) {
-        os::SharedMemoryClose(area);
+    void* view = MapOrClose(area, writable, &mapped);
+    if (!view)
         return false;
-    }
     m_hMapping = area;
     m_pView = view;
     m_strName = full;

@@ -20,19 +20,10 @@ namespace {
 
 using filetest::SortedNames;
 using filetest::Str;
+using filetest::Utf16LE;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::WriteFile;
-
-std::string Utf16LE(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) {
-        out += char(c & 0xFF);
-        out += char(c >> 8);
-    }
-    return out;
-}
 
 // The lines of a generated file (UTF-16 little-endian with its mark),
 // sorted: the map's order is not the recording order.

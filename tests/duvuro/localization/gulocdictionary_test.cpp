@@ -15,19 +15,10 @@ namespace {
 
 using filetest::Hex;
 using filetest::Str;
+using filetest::Utf16LE;
 using ostest::ReadFile;
 using ostest::TempFolder;
 using ostest::WriteFile;
-
-std::string Utf16LE(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) {
-        out += char(c & 0xFF);
-        out += char(c >> 8);
-    }
-    return out;
-}
 
 // The translation of text, "<none>" without an entry.
 std::u16string Lookup(const GuLocDictionary& d, const GWCHAR* text)

@@ -18,20 +18,8 @@ namespace os = duvuro::os;
 
 namespace {
 
-// The fixture's path in the library's form; a cross build names it by its
-// host path, which Wine reaches through drive Z:.
-std::u16string FixturePath()
-{
-    std::u16string path = ostest::Widen(DUVURO_TEST_LIBRARY);
-#ifdef _WIN32
-    if (!path.empty() && path[0] == u'/')
-        path = u"Z:" + path;
-#endif
-    for (char16_t& c : path)
-        if (c == u'/')
-            c = u'\\';
-    return path;
-}
+// The fixture's path in the library's form.
+std::u16string FixturePath() { return ostest::LibraryForm(DUVURO_TEST_LIBRARY); }
 
 // A function's address as a plain address, and back.
 template <typename F>

@@ -26,6 +26,22 @@ inline std::string Narrow(const std::u16string& ascii)
     return out;
 }
 
+// A host path given by the build (a fixture library, the test plugin) in
+// the library's form; a cross build names it by its host path, which Wine
+// reaches through drive Z:.
+inline std::u16string LibraryForm(const char* hostPath)
+{
+    std::u16string path = Widen(hostPath);
+#ifdef _WIN32
+    if (!path.empty() && path[0] == u'/')
+        path = u"Z:" + path;
+#endif
+    for (char16_t& c : path)
+        if (c == u'/')
+            c = u'\\';
+    return path;
+}
+
 // Writes bytes to a new or emptied file; false when it cannot be opened.
 inline bool WriteFile(const std::u16string& path, const std::string& bytes)
 {

@@ -26,6 +26,26 @@ namespace detail {
 const off_t kHolderByte = 0;
 const off_t kGateByte = 1;
 
+// The longest name of a named file's object, in UTF-16 units, as Windows
+// allows; its UTF-8 form takes at most kLongestNameBytes.
+const size_t kLongestName = 260;
+const size_t kLongestNameBytes = kLongestName * 3 + 4;
+
+// The length of a name in UTF-16 units; false (errno ENAMETOOLONG) for one
+// too long.
+inline bool NameLength(const char16_t* name, size_t* units)
+{
+    size_t n = 0;
+    while (name[n])
+        ++n;
+    if (n > kLongestName) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    *units = n;
+    return true;
+}
+
 // An open-file-description lock on one byte: it belongs to this open of the
 // file, not to the process, so two handles of one process count as two.
 inline bool LockByte(int fd, short type, off_t at, bool wait)
@@ -96,6 +116,68 @@ inline bool StillNamed(const std::string& file, const struct stat& st)
     struct stat now;
     return again.Get() >= 0 && fstat(again.Get(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
 }
+
+// One pass at reaching a named file: opened (made when asked), its gate
+// taken, and found to be the user's own and still named. Whatever the pass
+// took is given back when it ends, however it ends (a mapping may keep the
+// open file after its descriptor), except what Keep hands to a handle.
+class GatedOpen {
+public:
+    enum Outcome {
+        Failed,  // errno says why
+        Removed, // the name went while this pass waited: try again
+        Reached,
+    };
+
+    GatedOpen() = default;
+    ~GatedOpen()
+    {
+        if (gated_ >= 0) {
+            if (holder_)
+                LockByte(gated_, F_UNLCK, kHolderByte, false);
+            LockByte(gated_, F_UNLCK, kGateByte, false);
+        }
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    GatedOpen(const GatedOpen&) = delete;
+    GatedOpen& operator=(const GatedOpen&) = delete;
+
+    Outcome Begin(const std::string& file, bool create)
+    {
+        fd_ = shm_open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+        if (fd_ < 0)
+            return Failed;
+        if (!LockByte(fd_, F_WRLCK, kGateByte, true))
+            return Failed;
+        gated_ = fd_;
+        if (fstat(fd_, &st_) != 0)
+            return Failed;
+        if (st_.st_uid != geteuid()) {
+            errno = EACCES;
+            return Failed;
+        }
+        return StillNamed(file, st_) ? Reached : Removed;
+    }
+
+    int Fd() const { return fd_; }
+    struct stat& Stat() { return st_; }
+    // The descriptor and its holder lock are the handle's from here on; the
+    // gate is still given back at the pass's end.
+    int Keep()
+    {
+        holder_ = false;
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+    int gated_ = -1;
+    bool holder_ = true;
+    struct stat st_ {};
+};
 
 // Gives back a holder's locks and removes the name when it was the last
 // holder. The locks go one by one: the open file outlives its descriptor

@@ -28,13 +28,10 @@ struct SharedArea {
 
 namespace {
 
-using detail::kGateByte;
 using detail::kHolderByte;
 using detail::LockByte;
-using detail::OwnedFd;
 
 const uint32_t kMagic = 0x44475341; // "DGSA": an area made whole
-const size_t kLongestName = 260;    // UTF-16 units, as for the named locks
 
 // The file's first page, written once the area is made.
 struct AreaRecord {
@@ -42,7 +39,7 @@ struct AreaRecord {
     uint32_t nameLength;
     uint64_t size;
     uint64_t offset;
-    char name[kLongestName * 3 + 4];
+    char name[detail::kLongestNameBytes];
 };
 
 uint64_t PageSize()
@@ -57,13 +54,9 @@ bool NameOf(const GWCHAR* name, std::string* text)
         errno = EINVAL;
         return false;
     }
-    size_t units = 0;
-    while (name[units])
-        ++units;
-    if (units > kLongestName) {
-        errno = ENAMETOOLONG;
+    size_t units;
+    if (!detail::NameLength(name, &units))
         return false;
-    }
     *text = detail::ToUtf8(name, units);
     return true;
 }
@@ -103,33 +96,16 @@ SharedArea* ReachArea(const GWCHAR* name, Reach reach, uint64_t size)
     // meanwhile (or removes a stale one itself); a few passes settle any
     // race of creators, openers and closers.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const int flags = O_RDWR | O_CLOEXEC | (reach == Reach::Create ? O_CREAT : 0);
-        OwnedFd fd(shm_open(file.c_str(), flags, 0600));
-        if (fd.Get() < 0)
+        detail::GatedOpen pass;
+        const detail::GatedOpen::Outcome outcome = pass.Begin(file, reach == Reach::Create);
+        if (outcome == detail::GatedOpen::Failed)
             return nullptr;
-        if (!LockByte(fd.Get(), F_WRLCK, kGateByte, true))
-            return nullptr;
-        struct Unlock {
-            int fd;
-            bool holder;
-            ~Unlock()
-            {
-                if (holder)
-                    LockByte(fd, F_UNLCK, kHolderByte, false);
-                LockByte(fd, F_UNLCK, kGateByte, false);
-            }
-        } unlock{fd.Get(), true};
-        struct stat st;
-        if (fstat(fd.Get(), &st) != 0)
-            return nullptr;
-        if (st.st_uid != geteuid()) {
-            errno = EACCES;
-            return nullptr;
-        }
-        if (!detail::StillNamed(file, st))
+        if (outcome == detail::GatedOpen::Removed)
             continue;
+        const int fd = pass.Fd();
+        const struct stat& st = pass.Stat();
         AreaRecord record;
-        if (LockByte(fd.Get(), F_WRLCK, kHolderByte, false)) {
+        if (LockByte(fd, F_WRLCK, kHolderByte, false)) {
             // No one holds it. A file with content was left by holders that
             // ended without closing: its name goes, and the next pass makes
             // a new file (a view some process kept never sees the new area).
@@ -149,8 +125,8 @@ SharedArea* ReachArea(const GWCHAR* name, Reach reach, uint64_t size)
             record.size = size;
             record.offset = offset;
             std::memcpy(record.name, text.data(), text.size());
-            if (fchmod(fd.Get(), 0600) != 0 || ftruncate(fd.Get(), off_t(offset + size)) != 0 ||
-                !WriteRecord(fd.Get(), record) || !LockByte(fd.Get(), F_RDLCK, kHolderByte, false)) {
+            if (fchmod(fd, 0600) != 0 || ftruncate(fd, off_t(offset + size)) != 0 || !WriteRecord(fd, record) ||
+                !LockByte(fd, F_RDLCK, kHolderByte, false)) {
                 shm_unlink(file.c_str());
                 return nullptr;
             }
@@ -159,25 +135,24 @@ SharedArea* ReachArea(const GWCHAR* name, Reach reach, uint64_t size)
                 errno = EEXIST;
                 return nullptr;
             }
-            if (!LockByte(fd.Get(), F_RDLCK, kHolderByte, false))
+            if (!LockByte(fd, F_RDLCK, kHolderByte, false))
                 return nullptr;
             // What the file says is checked against what it is: another
             // name sharing the hash, or a record that disagrees with the
             // file's size, is no area of this name.
-            if (!ReadRecord(fd.Get(), &record) || record.magic != kMagic || record.nameLength != text.size() ||
+            if (!ReadRecord(fd, &record) || record.magic != kMagic || record.nameLength != text.size() ||
                 std::memcmp(record.name, text.data(), text.size()) != 0 || record.offset != offset ||
                 uint64_t(st.st_size) < offset || record.size == 0 || record.size > uint64_t(st.st_size) - offset) {
                 errno = ENOENT;
                 return nullptr;
             }
         }
-        SharedArea* area = new (std::nothrow) SharedArea{fd.Get(), file, record.size, record.offset};
+        SharedArea* area = new (std::nothrow) SharedArea{fd, file, record.size, record.offset};
         if (!area) {
             errno = ENOMEM;
             return nullptr;
         }
-        unlock.holder = false; // the handle's from here on
-        fd.Release();
+        pass.Keep(); // the handle's from here on
         return area;
     }
     errno = EAGAIN;

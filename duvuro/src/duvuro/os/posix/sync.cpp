@@ -43,8 +43,7 @@ namespace {
 enum class Kind : uint32_t { Mutex = 1, Semaphore = 2, Event = 3 };
 
 const uint32_t kMagic = 0x44475331; // "DGS1": a made record of this layout
-const size_t kLongestName = 260;    // UTF-16 units, as Windows allows
-const size_t kNameBytes = kLongestName * 3 + 4;
+const size_t kNameBytes = detail::kLongestNameBytes;
 
 struct Record {
     uint32_t magic;
@@ -111,11 +110,9 @@ bool SameObject(const Record* r, Kind kind, const std::string& name)
 // ---- named records ------------------------------------------------------------
 
 using detail::FileOfName;
-using detail::kGateByte;
+using detail::GatedOpen;
 using detail::kHolderByte;
 using detail::LockByte;
-using detail::OwnedFd;
-using detail::StillNamed;
 
 // The process's mappings of named records, one per file.
 struct Mapping {
@@ -173,49 +170,26 @@ enum class Reach { CreateOrOpen, OpenExisting };
 
 SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initial, int32_t maximum, bool* existed)
 {
-    size_t units = 0;
-    while (name[units])
-        ++units;
-    if (units > kLongestName) {
-        errno = ENAMETOOLONG;
+    size_t units;
+    if (!detail::NameLength(name, &units))
         return nullptr;
-    }
     const std::string text = detail::ToUtf8(name, units);
     const std::string file = FileOfName("", text);
     // Each pass either reaches the object or finds that its name was
     // removed meanwhile; a few passes settle any race of openers and
     // closers.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const int flags = O_RDWR | O_CLOEXEC | (reach == Reach::CreateOrOpen ? O_CREAT : 0);
-        OwnedFd fd(shm_open(file.c_str(), flags, 0600));
-        if (fd.Get() < 0)
+        GatedOpen pass;
+        const GatedOpen::Outcome outcome = pass.Begin(file, reach == Reach::CreateOrOpen);
+        if (outcome == GatedOpen::Failed)
             return nullptr;
-        if (!LockByte(fd.Get(), F_WRLCK, kGateByte, true))
-            return nullptr;
-        // Whatever this pass took is given back when it ends, however it
-        // ends (a mapping may keep the open file after its descriptor).
-        struct Unlock {
-            int fd;
-            bool holder;
-            ~Unlock()
-            {
-                if (holder)
-                    LockByte(fd, F_UNLCK, kHolderByte, false);
-                LockByte(fd, F_UNLCK, kGateByte, false);
-            }
-        } unlock{fd.Get(), true};
-        struct stat st;
-        if (fstat(fd.Get(), &st) != 0)
-            return nullptr;
-        if (st.st_uid != geteuid()) {
-            errno = EACCES;
-            return nullptr;
-        }
-        if (!StillNamed(file, st))
+        if (outcome == GatedOpen::Removed)
             continue;
+        const int fd = pass.Fd();
+        struct stat& st = pass.Stat();
         Record* record = nullptr;
         bool made = false;
-        if (LockByte(fd.Get(), F_WRLCK, kHolderByte, false)) {
+        if (LockByte(fd, F_WRLCK, kHolderByte, false)) {
             // No one holds it: a new name, or what a holder that ended
             // without closing left. Either way the object does not exist.
             if (reach == Reach::OpenExisting) {
@@ -223,28 +197,26 @@ SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initia
                 errno = ENOENT;
                 return nullptr;
             }
-            if (fchmod(fd.Get(), 0600) != 0 || ftruncate(fd.Get(), 0) != 0 ||
-                ftruncate(fd.Get(), off_t(sizeof(Record))) != 0)
+            if (fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0 || ftruncate(fd, off_t(sizeof(Record))) != 0)
                 return nullptr;
-            if (fstat(fd.Get(), &st) != 0)
+            if (fstat(fd, &st) != 0)
                 return nullptr;
-            record = MapRecord(fd.Get(), st);
+            record = MapRecord(fd, st);
             if (!record)
                 return nullptr;
-            if (!InitRecord(record, kind, initial, maximum, text, true) ||
-                !LockByte(fd.Get(), F_RDLCK, kHolderByte, false)) {
+            if (!InitRecord(record, kind, initial, maximum, text, true) || !LockByte(fd, F_RDLCK, kHolderByte, false)) {
                 UnmapRecord(record);
                 return nullptr;
             }
             made = true;
         } else {
-            if (!LockByte(fd.Get(), F_RDLCK, kHolderByte, false))
+            if (!LockByte(fd, F_RDLCK, kHolderByte, false))
                 return nullptr;
             if (st.st_size < off_t(sizeof(Record))) {
                 errno = EINVAL;
                 return nullptr;
             }
-            record = MapRecord(fd.Get(), st);
+            record = MapRecord(fd, st);
             if (!record)
                 return nullptr;
             if (!SameObject(record, kind, text)) {
@@ -255,14 +227,13 @@ SyncObject* OpenNamed(const GWCHAR* name, Kind kind, Reach reach, int32_t initia
                 return nullptr;
             }
         }
-        SyncObject* object = new (std::nothrow) SyncObject{kind, true, record, fd.Get(), file};
+        SyncObject* object = new (std::nothrow) SyncObject{kind, true, record, fd, file};
         if (!object) {
             UnmapRecord(record);
             errno = ENOMEM;
             return nullptr;
         }
-        unlock.holder = false; // the handle's from here on
-        fd.Release();
+        pass.Keep(); // the handle's from here on
         if (existed)
             *existed = !made;
         return object;

@@ -13,9 +13,6 @@ namespace os {
 
 namespace {
 
-// As long a name as the POSIX side takes, so that both refuse alike.
-const size_t kLongestName = 260;
-
 HANDLE H(SharedArea* area) { return reinterpret_cast<HANDLE>(area); }
 
 bool NameGiven(const GWCHAR* name)
@@ -24,14 +21,7 @@ bool NameGiven(const GWCHAR* name)
         errno = EINVAL;
         return false;
     }
-    size_t units = 0;
-    while (name[units])
-        ++units;
-    if (units > kLongestName) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    return true;
+    return detail::ObjectNameFits(name);
 }
 
 } // namespace

@@ -13,8 +13,6 @@ namespace os {
 
 namespace {
 
-// As long a name as the POSIX side takes, so that both refuse alike.
-const size_t kLongestName = 260;
 // The longest wait one call of the system takes that is not INFINITE.
 const DWORD kLongestSlice = 0xFFFFFFFEu;
 
@@ -28,13 +26,8 @@ bool NameFor(const GWCHAR* name, const wchar_t** out)
     *out = nullptr;
     if (!name || !*name)
         return true;
-    size_t units = 0;
-    while (name[units])
-        ++units;
-    if (units > kLongestName) {
-        errno = ENAMETOOLONG;
+    if (!detail::ObjectNameFits(name))
         return false;
-    }
     *out = detail::W(name);
     return true;
 }

@@ -18,6 +18,24 @@ inline wchar_t* W(GWCHAR* s) { return reinterpret_cast<wchar_t*>(s); }
 inline const GWCHAR* G(const wchar_t* s) { return reinterpret_cast<const GWCHAR*>(s); }
 inline GWCHAR* G(wchar_t* s) { return reinterpret_cast<GWCHAR*>(s); }
 
+// As long a name of a shared object (lock, shared-memory area) as the
+// POSIX side takes, so that both refuse alike.
+const size_t kLongestObjectName = 260;
+
+// Whether a shared object's name is short enough; false (errno
+// ENAMETOOLONG) for a longer one.
+inline bool ObjectNameFits(const GWCHAR* name)
+{
+    size_t units = 0;
+    while (name[units])
+        ++units;
+    if (units > kLongestObjectName) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
 // Whether a path argument is there to be passed on; false (errno ENOENT)
 // for a null or empty path.
 inline bool PathGiven(const GWCHAR* path)
