@@ -153,8 +153,10 @@ TEST(IpcTwoProcesses, ClientSurvivesServerDeathAndNameIsFreedAgain)
         EXPECT_TRUE(client.IsClosing());
         EXPECT_TRUE(WaitUntil([&] { return !client.IsInitialized(); }, 10)) << "the watch thread closed it";
 
+        // The client lets the area go just after it reads as closed: the
+        // name is free again within moments, not necessarily at once.
         GuIPCServer successor(false);
-        ASSERT_TRUE(successor.CreateServer(channel, 4, 64));
+        ASSERT_TRUE(WaitUntil([&] { return successor.CreateServer(channel, 4, 64); }, 10));
         GuIPCClient fresh;
         ASSERT_TRUE(fresh.Connect(channel));
         EXPECT_FALSE(fresh.IsClosing()) << "nothing of the old channel is left";

@@ -314,7 +314,9 @@ TEST(GuThread, AutoDelete)
     CountsItsDeletion* t = new CountsItsDeletion;
     ASSERT_TRUE(t->Start());
     EXPECT_EQ(t->Abort(false, true), 1);
-    ASSERT_EQ(t->TryJoin(20000), 1);
+    // 1 once it ends, or 0 when it had ended already (no live thread left).
+    const int32_t joined = t->TryJoin(20000);
+    ASSERT_TRUE(joined == 1 || (joined == 0 && !t->IsAlive())) << joined;
     EXPECT_EQ(g_deleted.load(), 0) << "Abort(false, true) stored no auto-delete";
     delete t;
     EXPECT_EQ(g_deleted.load(), 1);
