@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <string_view>
 
+#include "bench_lines.h"
 #include "bench_ratio.h"
 #include "duvuro/guformat.h"
 
@@ -116,27 +117,7 @@ void LogNarrowFmt(benchmark::State& state)
 // run time, as printf-style formats are (bench_strings measures the same
 // lines through the string's narrow Format).
 
-struct LineArgs {
-    const char* name = "copy";
-    const char* version = "1.3.1";
-    const char* platform = "x64_n6";
-    const char* computer = "workstation";
-    const char* collection = "collection";
-    int items = 1234;
-    int step = 7;
-    double seconds = 3.14159;
-    void Touch()
-    {
-        benchmark::DoNotOptimize(name);
-        benchmark::DoNotOptimize(version);
-        benchmark::DoNotOptimize(platform);
-        benchmark::DoNotOptimize(computer);
-        benchmark::DoNotOptimize(collection);
-        benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(step);
-        seconds = duvurobench::Opaque(seconds);
-    }
-};
+using duvurobench::LineArgs;
 
 template <class F>
 void Line(benchmark::State& state, F&& line)

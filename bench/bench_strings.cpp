@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_lines.h"
 #include "bench_ratio.h"
 #include "duvuro/gunumber.h"
 #include "duvuro/gustring.h"
@@ -152,32 +153,12 @@ void FormatSwprintf(benchmark::State& state)
 // string) against {fmt} writing the same line into a buffer from a format
 // read at run time, as the printf-style formats are.
 
-struct NarrowArgs {
-    const char* name = "copy";
-    const char* version = "1.3.1";
-    const char* platform = "x64_n6";
-    const char* computer = "workstation";
-    const char* collection = "collection";
-    int items = 1234;
-    int step = 7;
-    double seconds = 3.14159;
-    void Touch()
-    {
-        benchmark::DoNotOptimize(name);
-        benchmark::DoNotOptimize(version);
-        benchmark::DoNotOptimize(platform);
-        benchmark::DoNotOptimize(computer);
-        benchmark::DoNotOptimize(collection);
-        benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(step);
-        seconds = duvurobench::Opaque(seconds);
-    }
-};
+using duvurobench::LineArgs;
 
 template <class F>
 void NarrowLine(benchmark::State& state, F&& line)
 {
-    NarrowArgs a;
+    LineArgs a;
     for (auto _ : state) {
         a.Touch();
         line(a);
@@ -196,49 +177,49 @@ size_t FmtLine(char* buf, size_t room, const char* format, const Args&... args)
 void NarrowItemsDuvuro(benchmark::State& state)
 {
     GuString s;
-    NarrowLine(state, [&](const NarrowArgs& a) { s.Format("%s: %d items in %.2f s", a.name, a.items, a.seconds); });
+    NarrowLine(state, [&](const LineArgs& a) { s.Format("%s: %d items in %.2f s", a.name, a.items, a.seconds); });
 }
 void NarrowItemsFmt(benchmark::State& state)
 {
     char buf[256];
-    NarrowLine(state, [&](const NarrowArgs& a) {
+    NarrowLine(state, [&](const LineArgs& a) {
         FmtLine(buf, sizeof buf, "{}: {} items in {:.2f} s", a.name, a.items, a.seconds);
     });
 }
 void NarrowBannerDuvuro(benchmark::State& state)
 {
     GuString s;
-    NarrowLine(state, [&](const NarrowArgs& a) {
+    NarrowLine(state, [&](const LineArgs& a) {
         s.Format("Vandrell quorvane Workstation Diagnostics Version %s for %s", a.version, a.platform);
     });
 }
 void NarrowBannerFmt(benchmark::State& state)
 {
     char buf[256];
-    NarrowLine(state, [&](const NarrowArgs& a) {
+    NarrowLine(state, [&](const LineArgs& a) {
         FmtLine(buf, sizeof buf, "Vandrell quorvane Workstation Diagnostics Version {} for {}", a.version, a.platform);
     });
 }
 void NarrowFieldDuvuro(benchmark::State& state)
 {
     GuString s;
-    NarrowLine(state, [&](const NarrowArgs& a) { s.Format("Computer name       : %s", a.computer); });
+    NarrowLine(state, [&](const LineArgs& a) { s.Format("Computer name       : %s", a.computer); });
 }
 void NarrowFieldFmt(benchmark::State& state)
 {
     char buf[256];
-    NarrowLine(state, [&](const NarrowArgs& a) { FmtLine(buf, sizeof buf, "Computer name       : {}", a.computer); });
+    NarrowLine(state, [&](const LineArgs& a) { FmtLine(buf, sizeof buf, "Computer name       : {}", a.computer); });
 }
 void NarrowStepDuvuro(benchmark::State& state)
 {
     GuString s;
-    NarrowLine(state, [&](const NarrowArgs& a) { s.Format("step %d of %s done", a.step, a.collection); });
+    NarrowLine(state, [&](const LineArgs& a) { s.Format("step %d of %s done", a.step, a.collection); });
 }
 void NarrowStepFmt(benchmark::State& state)
 {
     char buf[256];
     NarrowLine(state,
-               [&](const NarrowArgs& a) { FmtLine(buf, sizeof buf, "step {} of {} done", a.step, a.collection); });
+               [&](const LineArgs& a) { FmtLine(buf, sizeof buf, "step {} of {} done", a.step, a.collection); });
 }
 
 // ---- number parsing --------------------------------------------------------------------------

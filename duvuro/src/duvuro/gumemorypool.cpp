@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "duvuro/detail/guchain.h"
 #include "duvuro/gucriticalsection.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gumem.h"
@@ -141,21 +142,11 @@ inline GuMemoryPool::GuMemBlockStr* GuMemoryPool::CreateNewBlock(size_t dataSize
     return block;
 }
 
-inline void GuMemoryPool::AppendNewest(Block* block)
-{
-    block->older = m_pNewest;
-    block->newer = nullptr;
-    if (m_pNewest)
-        m_pNewest->newer = block;
-    else
-        m_pOldest = block;
-    m_pNewest = block;
-}
+inline void GuMemoryPool::AppendNewest(Block* block) { duvuro::detail::ChainAppendNewest(m_pOldest, m_pNewest, block); }
 
 inline void GuMemoryPool::FreeBlock(Block* block)
 {
-    (block->older ? block->older->newer : m_pOldest) = block->newer;
-    (block->newer ? block->newer->older : m_pNewest) = block->older;
+    duvuro::detail::ChainUnlink(m_pOldest, m_pNewest, block);
     if (block == m_pCurrent) {
         m_pCurrent = nullptr;
         m_pCurrentStart = m_pCurrentEnd = m_pCursor = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "duvuro/detail/guchain.h"
 #include "duvuro/gucriticalsection.h"
 #include "duvuro/gulibstate.h"
 #include "duvuro/gumem.h"
@@ -94,21 +95,11 @@ inline GuPageAllocator::GuMemBlockStr* GuPageAllocator::CreateNewBlock(size_t da
     return page;
 }
 
-inline void GuPageAllocator::AppendNewest(Page* page)
-{
-    page->older = m_pNewest;
-    page->newer = nullptr;
-    if (m_pNewest)
-        m_pNewest->newer = page;
-    else
-        m_pOldest = page;
-    m_pNewest = page;
-}
+inline void GuPageAllocator::AppendNewest(Page* page) { duvuro::detail::ChainAppendNewest(m_pOldest, m_pNewest, page); }
 
 inline void GuPageAllocator::Unlink(Page* page)
 {
-    (page->older ? page->older->newer : m_pOldest) = page->newer;
-    (page->newer ? page->newer->older : m_pNewest) = page->older;
+    duvuro::detail::ChainUnlink(m_pOldest, m_pNewest, page);
     page->older = page->newer = nullptr;
 }
 

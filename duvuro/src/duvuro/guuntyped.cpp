@@ -17,6 +17,24 @@ const int kDefaultBlockSize = 10;
 
 inline uintptr_t Address(void* p) { return reinterpret_cast<uintptr_t>(p); }
 
+// Bisects items[lo..hi], sorted by cmp, for key: its index when found, else
+// -1 with lo and hi left where the search ended (lo the first item after
+// key, hi the last before it).
+int Bisect(void* const* items, GuArray::CompareFunc cmp, void* key, int& lo, int& hi)
+{
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int r = cmp(key, items[mid]);
+        if (r == 0)
+            return mid;
+        if (r < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 // ---- GuArray ---------------------------------------------------------------------------------
@@ -262,17 +280,7 @@ int GuArray::search(CompareFunc cmp, void* key, int lo, int hi) const
         return -1;
     lo = std::max(lo, 0);
     hi = std::min(hi, m_nCount - 1);
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const int r = cmp(key, m_ppItems[mid]);
-        if (r == 0)
-            return mid;
-        if (r < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    return Bisect(m_ppItems, cmp, key, lo, hi);
 }
 
 int GuArray::searchFirstAfter(CompareFunc cmp, void* key) const
@@ -280,16 +288,9 @@ int GuArray::searchFirstAfter(CompareFunc cmp, void* key) const
     if (!cmp || m_nCount == 0)
         return -1;
     int lo = 0, hi = m_nCount - 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const int r = cmp(key, m_ppItems[mid]);
-        if (r == 0)
-            return mid;
-        if (r < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
+    const int found = Bisect(m_ppItems, cmp, key, lo, hi);
+    if (found >= 0)
+        return found;
     return lo < m_nCount ? lo : -1;
 }
 
@@ -298,16 +299,9 @@ int GuArray::searchLastBefore(CompareFunc cmp, void* key) const
     if (!cmp)
         return -1;
     int lo = 0, hi = m_nCount - 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const int r = cmp(key, m_ppItems[mid]);
-        if (r == 0)
-            return mid;
-        if (r < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
+    const int found = Bisect(m_ppItems, cmp, key, lo, hi);
+    if (found >= 0)
+        return found;
     return hi;
 }
 
