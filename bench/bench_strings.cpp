@@ -218,8 +218,7 @@ void NarrowStepDuvuro(benchmark::State& state)
 void NarrowStepFmt(benchmark::State& state)
 {
     char buf[256];
-    NarrowLine(state,
-               [&](const LineArgs& a) { FmtLine(buf, sizeof buf, "step {} of {} done", a.step, a.collection); });
+    NarrowLine(state, [&](const LineArgs& a) { FmtLine(buf, sizeof buf, "step {} of {} done", a.step, a.collection); });
 }
 
 // ---- number parsing --------------------------------------------------------------------------
