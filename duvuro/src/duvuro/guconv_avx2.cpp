@@ -77,8 +77,39 @@ struct DecodedBlock {
     unsigned nextCarry; // with first >= 32: the bytes of the next block that continue its last character
 };
 
-DUVURO_AVX2 inline __m256i Bytes(int8_t v) { return _mm256_set1_epi8(char(v)); }
-DUVURO_AVX2 inline __m256i Units(int16_t v) { return _mm256_set1_epi16(v); }
+// Vector constants come from memory, through a pointer the compiler does not
+// follow: with every register in use it would otherwise build each one anew
+// from an immediate at every use, three instructions where a load operand
+// costs none.
+template <typename T, T V>
+struct Splat {
+    alignas(32) T lanes[32 / sizeof(T)];
+    constexpr Splat() : lanes()
+    {
+        for (T& lane : lanes)
+            lane = V;
+    }
+};
+template <typename T, T V>
+constexpr Splat<T, V> kSplat;
+
+template <typename T, T V>
+DUVURO_AVX2 inline __m256i Constant()
+{
+    const void* p = kSplat<T, V>.lanes;
+    asm("" : "+r"(p));
+    return _mm256_load_si256(static_cast<const __m256i*>(p));
+}
+template <int8_t V>
+DUVURO_AVX2 inline __m256i Bytes()
+{
+    return Constant<int8_t, V>();
+}
+template <int16_t V>
+DUVURO_AVX2 inline __m256i Units()
+{
+    return Constant<int16_t, V>();
+}
 
 // The 16 lanes of one half of a block (bytes at p): the character of one to
 // four bytes starting at each lane, or the low surrogate of the one that
@@ -89,9 +120,9 @@ DUVURO_AVX2 inline __m256i DecodeLanes(const unsigned char* p, __m128i lead2, __
 {
     const __m256i x0 = _mm256_cvtepu8_epi16(Load16(p));
     const __m256i x1 = _mm256_cvtepu8_epi16(Load16(p + 1));
-    const __m256i six = Units(0x3F);
+    const __m256i six = Units<0x3F>();
     const __m256i low6 = _mm256_and_si256(x1, six);
-    const __m256i v2 = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x0, Units(0x1F)), 6), low6);
+    const __m256i v2 = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x0, Units<0x1F>()), 6), low6);
     __m256i v = _mm256_blendv_epi8(x0, v2, _mm256_cvtepi8_epi16(lead2));
     if (!kThree && !kFour)
         return v;
@@ -105,11 +136,11 @@ DUVURO_AVX2 inline __m256i DecodeLanes(const unsigned char* p, __m128i lead2, __
     // its lead's lane and 0xDC00 + (c & 0x3FF) in the next (whose bytes 1
     // and 2 are the character's last two).
     const __m256i high = _mm256_add_epi16(
-        Units(short(0xD7C0)), _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x0, Units(7)), 8),
-                                                              _mm256_slli_epi16(low6, 2)),
-                                              _mm256_and_si256(_mm256_srli_epi16(x2, 4), Units(3))));
+        Units<short(0xD7C0)>(), _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x0, Units<7>()), 8),
+                                                                _mm256_slli_epi16(low6, 2)),
+                                                _mm256_and_si256(_mm256_srli_epi16(x2, 4), Units<3>())));
     const __m256i low = _mm256_or_si256(
-        Units(short(0xDC00)), _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x1, Units(0x0F)), 6), last6));
+        Units<short(0xDC00)>(), _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x1, Units<0x0F>()), 6), last6));
     v = _mm256_blendv_epi8(v, high, _mm256_cvtepi8_epi16(lead4));
     return _mm256_blendv_epi8(v, low, _mm256_cvtepi8_epi16(lead4Before));
 }
@@ -140,19 +171,23 @@ DUVURO_AVX2 inline void DecodeBlock(const unsigned char* s, __m256i b, unsigned 
     // from -62 to -33, E0-EF from -32 to -17, F0-F4 from -16 to -12. C0, C1
     // and F5-FF are in none.
     const __m256i b1 = Load32(s + 1);
-    const __m256i cont = _mm256_cmpgt_epi8(Bytes(-64), b);
-    const __m256i ascii = _mm256_cmpgt_epi8(b, Bytes(-1));
-    const __m256i lead2 = _mm256_and_si256(_mm256_cmpgt_epi8(b, Bytes(-63)), _mm256_cmpgt_epi8(Bytes(-32), b));
-    const __m256i lead3 = _mm256_and_si256(_mm256_cmpgt_epi8(b, Bytes(-33)), _mm256_cmpgt_epi8(Bytes(-16), b));
-    const __m256i lead4 = _mm256_and_si256(_mm256_cmpgt_epi8(b, Bytes(-17)), _mm256_cmpgt_epi8(Bytes(-11), b));
+    const __m256i cont = _mm256_cmpgt_epi8(Bytes<-64>(), b);
+    const __m256i ascii = _mm256_cmpgt_epi8(b, Bytes<-1>());
+    const __m256i lead2 = _mm256_and_si256(_mm256_cmpgt_epi8(b, Bytes<-63>()), _mm256_cmpgt_epi8(Bytes<-32>(), b));
+    const __m256i lead3 = _mm256_and_si256(_mm256_cmpgt_epi8(b, Bytes<-33>()), _mm256_cmpgt_epi8(Bytes<-16>(), b));
+    const __m256i lead4 = _mm256_and_si256(_mm256_cmpgt_epi8(b, Bytes<-17>()), _mm256_cmpgt_epi8(Bytes<-11>(), b));
     // After E0 the second byte is at least A0 (no overlong form), after ED
     // at most 9F (no surrogate), after F0 at least 90, after F4 at most 8F
     // (nothing beyond U+10FFFF); a second byte that is no continuation byte
     // at all is caught by the structure below.
-    const __m256i e0 = _mm256_and_si256(_mm256_cmpeq_epi8(b, Bytes(int8_t(0xE0))), _mm256_cmpgt_epi8(Bytes(-96), b1));
-    const __m256i ed = _mm256_and_si256(_mm256_cmpeq_epi8(b, Bytes(int8_t(0xED))), _mm256_cmpgt_epi8(b1, Bytes(-97)));
-    const __m256i f0 = _mm256_and_si256(_mm256_cmpeq_epi8(b, Bytes(int8_t(0xF0))), _mm256_cmpgt_epi8(Bytes(-112), b1));
-    const __m256i f4 = _mm256_and_si256(_mm256_cmpeq_epi8(b, Bytes(int8_t(0xF4))), _mm256_cmpgt_epi8(b1, Bytes(-113)));
+    const __m256i e0 =
+        _mm256_and_si256(_mm256_cmpeq_epi8(b, Bytes<int8_t(0xE0)>()), _mm256_cmpgt_epi8(Bytes<-96>(), b1));
+    const __m256i ed =
+        _mm256_and_si256(_mm256_cmpeq_epi8(b, Bytes<int8_t(0xED)>()), _mm256_cmpgt_epi8(b1, Bytes<-97>()));
+    const __m256i f0 =
+        _mm256_and_si256(_mm256_cmpeq_epi8(b, Bytes<int8_t(0xF0)>()), _mm256_cmpgt_epi8(Bytes<-112>(), b1));
+    const __m256i f4 =
+        _mm256_and_si256(_mm256_cmpeq_epi8(b, Bytes<int8_t(0xF4)>()), _mm256_cmpgt_epi8(b1, Bytes<-113>()));
     const __m128i after = _mm_cmpgt_epi8(_mm_set1_epi8(-64), Load16(s + 32));
     const uint64_t C = uint64_t(uint32_t(_mm256_movemask_epi8(cont))) | (uint64_t(_mm_movemask_epi8(after)) << 32);
     const uint64_t A = uint32_t(_mm256_movemask_epi8(ascii));
@@ -222,6 +257,153 @@ inline bool PutFourBytes(const unsigned char* s, GWCHAR* out)
     return true;
 }
 
+// The checking of a window of 32 bytes against the three bytes before each:
+// every rule of legal UTF-8 shows at the byte where a sequence breaks it,
+// as a pair of that byte and the one before it, or as a continuation byte
+// no lead claims (or a claimed one missing). Each table gives, for one
+// nibble of the pair, the rules it can break; a rule is broken where all
+// three agree.
+constexpr uint8_t kTooShort = 0x01;  // a lead, then no continuation byte
+constexpr uint8_t kTooLong = 0x02;   // ASCII, then a continuation byte
+constexpr uint8_t kOverlong3 = 0x04; // E0, then 80-9F
+constexpr uint8_t kTooLarge = 0x08;  // F4, then 90-BF; F5-FF, then 90-BF
+constexpr uint8_t kSurrogate = 0x10; // ED, then A0-BF
+constexpr uint8_t kOverlong2 = 0x20; // C0 or C1, then a continuation byte
+constexpr uint8_t kOverlong4 = 0x40; // F0, then 80-8F; F5-FF, then 80-8F
+constexpr uint8_t kTwoConts = 0x80;  // two continuation bytes: legal only where a lead claims the second
+constexpr uint8_t kAnyLow = kTooShort | kTooLong | kTwoConts;
+
+DUVURO_AVX2 inline __m256i Table(const uint8_t (&t)[16])
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+// The rules the byte before can break, by its high nibble and by its low
+// one; the rules the byte can break, by its high nibble.
+alignas(16) constexpr uint8_t kByHigh[16] = {
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
+    kTooShort | kOverlong2,
+    kTooShort,
+    kTooShort | kOverlong3 | kSurrogate,
+    kTooShort | kTooLarge | kOverlong4,
+};
+alignas(16) constexpr uint8_t kByLow[16] = {
+    kAnyLow | kOverlong2 | kOverlong3 | kOverlong4,
+    kAnyLow | kOverlong2,
+    kAnyLow,
+    kAnyLow,
+    kAnyLow | kTooLarge,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4 | kSurrogate,
+    kAnyLow | kTooLarge | kOverlong4,
+    kAnyLow | kTooLarge | kOverlong4,
+};
+constexpr uint8_t kAnyCont = kTooLong | kOverlong2 | kTwoConts;
+alignas(16) constexpr uint8_t kByNext[16] = {
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kAnyCont | kOverlong3 | kOverlong4,
+    kAnyCont | kOverlong3 | kTooLarge,
+    kAnyCont | kSurrogate | kTooLarge,
+    kAnyCont | kSurrogate | kTooLarge,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+};
+
+// Nonzero where a byte of the 32 at p breaks a rule with the bytes before
+// it (p - 3 to p + 31 readable).
+DUVURO_AVX2 inline __m256i BrokenRules(const unsigned char* p)
+{
+    const __m256i cur = Load32(p);
+    const __m256i prev1 = Load32(p - 1);
+    const __m256i nibble = Bytes<0x0F>();
+    const __m256i found = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(Table(kByHigh), _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                         _mm256_shuffle_epi8(Table(kByLow), _mm256_and_si256(prev1, nibble))),
+        _mm256_shuffle_epi8(Table(kByNext), _mm256_and_si256(_mm256_srli_epi16(cur, 4), nibble)));
+    // A byte two after a three- or four-byte lead, or three after a
+    // four-byte one, must continue it.
+    const __m256i must = _mm256_or_si256(_mm256_subs_epu8(Load32(p - 2), Bytes<int8_t(0xDF)>()),
+                                         _mm256_subs_epu8(Load32(p - 3), Bytes<int8_t(0xEF)>()));
+    return _mm256_xor_si256(
+        found, _mm256_and_si256(_mm256_cmpgt_epi8(must, _mm256_setzero_si256()), Bytes<int8_t(kTwoConts)>()));
+}
+
+// The 16 lanes of one half of a block of legal text (bytes p - 1 to p + 17
+// readable), as DecodeLanes gives them for the lanes a block takes.
+template <bool kThree, bool kFour>
+DUVURO_AVX2 inline __m256i LegalLanes(const unsigned char* p)
+{
+    const __m256i x0 = _mm256_cvtepu8_epi16(Load16(p));
+    const __m256i x1 = _mm256_cvtepu8_epi16(Load16(p + 1));
+    const __m256i six = Units<0x3F>();
+    // Two bytes: 110xxxxx 10yyyyyy; with a third, the two-byte value moves
+    // up by six (the lead's fourth bit, zero for E0-EF, falls off).
+    const __m256i v2 =
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x0, Units<0x1F>()), 6), _mm256_and_si256(x1, six));
+    __m256i v = _mm256_blendv_epi8(x0, v2, _mm256_cmpgt_epi16(x0, Units<0x7F>()));
+    if (!kThree && !kFour)
+        return v;
+    const __m256i x2 = _mm256_cvtepu8_epi16(Load16(p + 2));
+    const __m256i v3 = _mm256_or_si256(_mm256_slli_epi16(v2, 6), _mm256_and_si256(x2, six));
+    v = _mm256_blendv_epi8(v, v3, _mm256_cmpgt_epi16(x0, Units<0xDF>()));
+    if (!kFour)
+        return v;
+    // A four-byte lead's lane: 0xD7C0 + (c >> 10), from the two-byte value
+    // of its first two bytes (which holds 0x400 from the lead) and the
+    // third byte's top bits; the lane after it: 0xDC00 + (c & 0x3FF), the
+    // low ten bits of that lane's three-byte value.
+    const __m256i high = _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(v2, 2), Units<short(0xC7C0)>()),
+                                          _mm256_srli_epi16(_mm256_and_si256(x2, Units<0x30>()), 4));
+    v = _mm256_blendv_epi8(v, high, _mm256_cmpgt_epi16(x0, Units<0xEF>()));
+    const __m256i before = _mm256_cvtepu8_epi16(Load16(p - 1));
+    const __m256i low = _mm256_or_si256(_mm256_and_si256(v3, Units<0x3FF>()), Units<short(0xDC00)>());
+    return _mm256_blendv_epi8(v, low, _mm256_cmpgt_epi16(before, Units<0xEF>()));
+}
+
+template <bool kThree, bool kFour>
+DUVURO_AVX2 inline void LegalBoth(const unsigned char* s, __m256i* units)
+{
+    units[0] = LegalLanes<kThree, kFour>(s);
+    units[1] = LegalLanes<kThree, kFour>(s + 16);
+}
+
+// The continuation bytes at s (three readable) that continue a character
+// before s, in checked text.
+inline unsigned LeadingContinuations(const unsigned char* s)
+{
+    unsigned k = 0;
+    while (k < 3 && (s[k] & 0xC0) == 0x80)
+        ++k;
+    return k;
+}
+
 // Units staged before they go to the target in one copy: the steps write
 // whole vectors, and nothing may land past the output.
 constexpr size_t kStageUnits = 512;
@@ -235,9 +417,9 @@ template <bool eightBit>
 DUVURO_AVX2 inline size_t EncodeStep(__m256i u, unsigned char* t, size_t* bytes)
 {
     const __m256i z = _mm256_setzero_si256();
-    const __m256i tenBits = Units(short(0xFC00));
-    const __m256i highSurrogate = _mm256_cmpeq_epi16(_mm256_and_si256(u, tenBits), Units(short(0xD800)));
-    const __m256i lowSurrogate = _mm256_cmpeq_epi16(_mm256_and_si256(u, tenBits), Units(short(0xDC00)));
+    const __m256i tenBits = Units<short(0xFC00)>();
+    const __m256i highSurrogate = _mm256_cmpeq_epi16(_mm256_and_si256(u, tenBits), Units<short(0xD800)>());
+    const __m256i lowSurrogate = _mm256_cmpeq_epi16(_mm256_and_si256(u, tenBits), Units<short(0xDC00)>());
     const uint32_t H = uint32_t(_mm256_movemask_epi8(highSurrogate));
     const uint32_t L = uint32_t(_mm256_movemask_epi8(lowSurrogate));
     // Two mask bits a unit. A pair is a high surrogate with a low one in
@@ -247,23 +429,23 @@ DUVURO_AVX2 inline size_t EncodeStep(__m256i u, unsigned char* t, size_t* bytes)
     const unsigned lim = unsigned(__builtin_ctzll(uint64_t(unpaired) | (1ull << 32))) / 2;
     if (lim == 0)
         return 0;
-    const __m256i one = _mm256_cmpeq_epi16(_mm256_and_si256(u, Units(short(eightBit ? 0xFF00 : 0xFF80))), z);
-    const __m256i two = _mm256_cmpeq_epi16(_mm256_and_si256(u, Units(short(0xF800))), z);
-    const __m256i six = Units(0x3F);
-    const __m256i mark = Units(0x80);
+    const __m256i one = _mm256_cmpeq_epi16(_mm256_and_si256(u, Units<short(eightBit ? 0xFF00 : 0xFF80)>()), z);
+    const __m256i two = _mm256_cmpeq_epi16(_mm256_and_si256(u, Units<short(0xF800)>()), z);
+    const __m256i six = Units<0x3F>();
+    const __m256i mark = Units<0x80>();
     // Each lane's bytes: b0 b1 b2. A pair's four bytes go two to each of
     // its lanes: F0 | c >> 18 and 80 | (c >> 12) & 3F from the high
     // surrogate alone (h + 0x40 - 0xD800 is (c - 0x10000) >> 10 plus 0x40),
     // 80 | (c >> 6) & 3F and 80 | c & 3F from the low one and the last two
     // bits of the high one, in the lane before.
     const __m256i before = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(u, u, 0x08), 14);
-    const __m256i shifted = _mm256_add_epi16(u, Units(0x2840)); // h - 0xD7C0
-    const __m256i lead2 = _mm256_or_si256(Units(0xC0), _mm256_srli_epi16(u, 6));
-    const __m256i lead3 = _mm256_or_si256(Units(0xE0), _mm256_srli_epi16(u, 12));
-    const __m256i pairFirst = _mm256_or_si256(Units(0xF0), _mm256_srli_epi16(shifted, 8));
+    const __m256i shifted = _mm256_add_epi16(u, Units<0x2840>()); // h - 0xD7C0
+    const __m256i lead2 = _mm256_or_si256(Units<0xC0>(), _mm256_srli_epi16(u, 6));
+    const __m256i lead3 = _mm256_or_si256(Units<0xE0>(), _mm256_srli_epi16(u, 12));
+    const __m256i pairFirst = _mm256_or_si256(Units<0xF0>(), _mm256_srli_epi16(shifted, 8));
     const __m256i pairThird =
-        _mm256_or_si256(_mm256_or_si256(mark, _mm256_slli_epi16(_mm256_and_si256(before, Units(3)), 4)),
-                        _mm256_and_si256(_mm256_srli_epi16(u, 6), Units(0x0F)));
+        _mm256_or_si256(_mm256_or_si256(mark, _mm256_slli_epi16(_mm256_and_si256(before, Units<3>()), 4)),
+                        _mm256_and_si256(_mm256_srli_epi16(u, 6), Units<0x0F>()));
     __m256i b0 = _mm256_blendv_epi8(lead3, lead2, two);
     b0 = _mm256_blendv_epi8(b0, u, one);
     b0 = _mm256_blendv_epi8(b0, pairFirst, highSurrogate);
@@ -380,13 +562,21 @@ DUVURO_AVX2 bool Avx2DecodeUtf8Run(const unsigned char** source, const unsigned 
     GWCHAR* t = *target;
     alignas(32) GWCHAR stage[kStageUnits + 48];
     size_t staged = 0;
-    // The bytes at s that continue the last character decoded: the blocks
-    // are 32 bytes apart whatever their characters, so that each block's
-    // loads wait for nothing.
+    // What is known of the bytes at s. The blocks are 32 bytes apart
+    // whatever their characters, so that each block's loads wait for
+    // nothing; the bytes at s may continue the last character decoded.
+    enum class Front {
+        Unread,    // the run's start: the bytes before s are not the run's
+        Unchecked, // after a block checked byte by byte (carry counts the bytes at s its last character claims) or an
+                   // ASCII one
+        Checked,   // after a block whose window reached three bytes past it: s to s + 2 keep every rule
+    };
+    Front front = Front::Unread;
     unsigned carry = 0;
     while (size_t(end - s) >= 48 && t + staged <= tLimit) {
         const __m256i b = Load32(s);
-        if (_mm256_movemask_epi8(b) == 0) {
+        const uint32_t high = uint32_t(_mm256_movemask_epi8(b));
+        if (high == 0) {
             std::memcpy(t, stage, staged * sizeof(GWCHAR));
             t += staged;
             staged = 0;
@@ -394,10 +584,46 @@ DUVURO_AVX2 bool Avx2DecodeUtf8Run(const unsigned char** source, const unsigned 
             Store32(t + 16, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)));
             s += 32;
             t += 32;
+            front = Front::Unchecked;
+            carry = 0;
             continue;
+        }
+        if (front != Front::Unread) {
+            // Legal text (the common case) is checked by whole windows; its
+            // characters decode without masks of their own. A four-byte lead
+            // in the last byte, whose pair would not fit the block's lanes,
+            // and anything that breaks a rule go byte by byte.
+            __m256i broken = BrokenRules(s + 3);
+            if (front == Front::Unchecked)
+                broken = _mm256_or_si256(broken, BrokenRules(s));
+            const uint32_t four = uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(b, Bytes<-17>()))) & high;
+            if (_mm256_testz_si256(broken, broken) && !(four & 0x80000000u)) {
+                const uint32_t cont = uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Bytes<-64>(), b)));
+                const uint32_t take = ~cont | (four << 1);
+                __m256i units[2];
+                if (four)
+                    LegalBoth<true, true>(s, units);
+                else if (uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(b, Bytes<-33>()))) & high)
+                    LegalBoth<true, false>(s, units);
+                else
+                    LegalBoth<false, false>(s, units);
+                const unsigned n = PutTaken(units[0], take & 0xFFFFu, stage + staged);
+                staged += n + PutTaken(units[1], take >> 16, stage + staged + n);
+                s += 32;
+                front = Front::Checked;
+                if (staged >= kStageUnits) {
+                    std::memcpy(t, stage, staged * sizeof(GWCHAR));
+                    t += staged;
+                    staged = 0;
+                }
+                continue;
+            }
+            if (front == Front::Checked)
+                carry = LeadingContinuations(s);
         }
         DecodedBlock d;
         DecodeBlock(s, b, carry, d);
+        front = Front::Unchecked;
         if (d.first >= 32) {
             staged += PutBlock(d, d.take, stage + staged);
             carry = d.nextCarry;
@@ -425,6 +651,8 @@ DUVURO_AVX2 bool Avx2DecodeUtf8Run(const unsigned char** source, const unsigned 
     t += staged;
     // A run ends at a character's start: the bytes a whole block left to
     // carry were checked with it and belong to a character decoded.
+    if (front == Front::Checked)
+        carry = LeadingContinuations(s);
     s += carry;
     const bool moved = s != *source;
     *source = s;
