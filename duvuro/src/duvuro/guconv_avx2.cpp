@@ -62,6 +62,29 @@ struct WordTable {
 };
 constexpr WordTable kWords;
 
+// kPairs[m]: for eight 16-bit lanes each holding a character's UTF-8 bytes
+// (b0 b1), the shuffle that joins their used bytes (one where bit i of m
+// is set, both elsewhere), and their number.
+struct PairTable {
+    alignas(16) uint8_t shuffle[256][16];
+    uint8_t length[256];
+    constexpr PairTable() : shuffle(), length()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int lane = 0; lane < 8; ++lane) {
+                shuffle[m][k++] = uint8_t(2 * lane);
+                if (!(m & (1 << lane)))
+                    shuffle[m][k++] = uint8_t(2 * lane + 1);
+            }
+            length[m] = uint8_t(k);
+            for (int b = k; b < 16; ++b)
+                shuffle[m][b] = 0x80;
+        }
+    }
+};
+constexpr PairTable kPairs;
+
 #define DUVURO_AVX2 __attribute__((target("avx2")))
 
 DUVURO_AVX2 inline __m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
@@ -484,6 +507,29 @@ DUVURO_AVX2 inline size_t EncodeStep(__m256i u, unsigned char* t, size_t* bytes)
     return lim;
 }
 
+// One step of UTF-16 encoding of 16 units below U+0800, each as its one
+// or two bytes (eightBit: U+0000-U+00FF as one byte), into t (room for 32
+// bytes, whole vectors written); returns the bytes.
+template <bool eightBit>
+DUVURO_AVX2 inline size_t EncodeNarrowStep(__m256i u, unsigned char* t)
+{
+    const __m256i one =
+        _mm256_cmpeq_epi16(_mm256_and_si256(u, Units<short(eightBit ? 0xFF00 : 0xFF80)>()), _mm256_setzero_si256());
+    const __m256i lead = _mm256_or_si256(Units<0xC0>(), _mm256_srli_epi16(u, 6));
+    const __m256i cont = _mm256_or_si256(Units<0x80>(), _mm256_and_si256(u, Units<0x3F>()));
+    const __m256i words = _mm256_blendv_epi8(_mm256_or_si256(lead, _mm256_slli_epi16(cont, 8)), u, one);
+    const unsigned m =
+        unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(one), _mm256_extracti128_si256(one, 1))));
+    const unsigned m0 = m & 0xFFu, m1 = m >> 8;
+    const __m256i shuffle =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(kPairs.shuffle[m0])), Load16(kPairs.shuffle[m1]), 1);
+    const __m256i joined = _mm256_shuffle_epi8(words, shuffle);
+    const size_t n0 = kPairs.length[m0];
+    Store16(t, _mm256_castsi256_si128(joined));
+    Store16(t + n0, _mm256_extracti128_si256(joined, 1));
+    return n0 + kPairs.length[m1];
+}
+
 constexpr size_t kStageBytes = 1024;
 
 template <bool eightBit>
@@ -508,6 +554,18 @@ DUVURO_AVX2 bool EncodeRun(const GWCHAR** source, const GWCHAR* end, unsigned ch
                 t += 32;
                 continue;
             }
+        }
+        if (_mm256_testz_si256(u, Units<short(0xF800)>())) {
+            // Latin, Greek, Cyrillic, Hebrew, Arabic: no unit takes three
+            // bytes, and none is a surrogate.
+            staged += EncodeNarrowStep<eightBit>(u, stage + staged);
+            s += 16;
+            if (staged >= kStageBytes) {
+                std::memcpy(t, stage, staged);
+                t += staged;
+                staged = 0;
+            }
+            continue;
         }
         size_t bytes = 0;
         const size_t used = EncodeStep<eightBit>(u, stage + staged, &bytes);
