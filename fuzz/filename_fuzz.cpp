@@ -65,7 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const GuString shortened = path.GetAbbreviatePathName(maximum, flag);
     GuStringFileName normalized(path); // the abbreviation works on the normalised path
     normalized.Normalize();
-    Check(uint64_t(shortened.GetLength()) <= maximum || (flag && shortened == normalized.GetFileName()));
+    // The file name kept whole: everything after the last separator
+    // (GetFileName builds a path and is empty for a name longer than a path
+    // may be).
+    const GuString& normal = normalized.GetString();
+    int nameAt = normal.GetLength() >= 2 && normal.GetAt(1) == u':' ? 2 : 0;
+    for (int i = nameAt; i < normal.GetLength(); ++i)
+        if (normal.GetAt(i) == u'\\' || normal.GetAt(i) == u'/')
+            nameAt = i + 1;
+    const GuString wholeName = normal.Mid(nameAt);
+    Check(uint64_t(shortened.GetLength()) <= maximum || (flag && shortened == wholeName));
 
     GuObjectArrayTempl<GuString> folders;
     bool unc = false;

@@ -314,6 +314,14 @@ TEST(GuStringFileName, AbbreviatePathName)
         const GuStringFileName p(rows[i].path);
         EXPECT_EQ(Text(p.GetAbbreviatePathName(rows[i].maximum, rows[i].keep)), U(rows[i].result)) << "row " << i;
     }
+    // An extension longer than a path's part may be: the file name still
+    // goes whole, or cut from its end.
+    const std::u16string name = u"name." + std::u16string(300, u'x');
+    for (const std::u16string& path : {name, u"C:\\dir\\" + name}) {
+        const GuStringFileName p(path.c_str());
+        EXPECT_EQ(Text(p.GetAbbreviatePathName(10, true)), name);
+        EXPECT_EQ(Text(p.GetAbbreviatePathName(4, false)), u"xxxx");
+    }
 }
 
 TEST(GuStringFileName, FolderLists)

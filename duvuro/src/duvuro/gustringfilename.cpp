@@ -400,16 +400,32 @@ GuString GuStringFileName::GetAbbreviatePathName(uint64_t maximum, bool keepFile
     if (uint64_t(path.GetLength()) <= maximum)
         return path;
     Parts parts;
-    Split(path, &parts);
-    GuString file(parts.name);
-    file += parts.extension;
+    GuString drive, folder, file;
+    if (Split(path, &parts)) {
+        drive = parts.drive;
+        folder = parts.folder;
+        file = parts.name;
+        file += parts.extension;
+    } else {
+        // A part longer than the split takes: the same pieces, cut here,
+        // so that the file name stays whole.
+        const int start = path.GetLength() >= 2 && path.GetAt(1) == u':' ? 2 : 0;
+        int last = start;
+        for (int i = start; i < path.GetLength(); ++i)
+            if (IsPathSeparator(path.GetAt(i)))
+                last = i + 1;
+        drive = path.Left(size_t(start));
+        folder = path.Mid(start, size_t(last - start));
+        file = path.Mid(last);
+    }
     if (uint64_t(file.GetLength()) >= maximum)
         return keepFileName ? file : file.Right(size_t(maximum));
     // The folder text's components, read from its second character on.
-    std::vector<GuString> components = parts.folder[0] ? FolderNames(parts.folder + 1) : std::vector<GuString>();
-    GuString head(parts.drive);
+    std::vector<GuString> components =
+        folder.GetLength() ? FolderNames(static_cast<const GWCHAR*>(folder) + 1) : std::vector<GuString>();
+    GuString head(drive);
     size_t front = 0;
-    if (!parts.drive[0]) {
+    if (drive.IsEmpty()) {
         if (components.empty())
             return file;
         head = u"\\";
