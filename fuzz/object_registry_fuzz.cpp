@@ -28,7 +28,8 @@ const std::u16string& TempPath()
     return path;
 }
 
-// Lines (ended by LF or CR) holding a '|': at most one type each.
+// Lines holding a '|': at most one type each. The reader's lines end at
+// LF (CR LF included) and at a zero byte; a CR alone is part of a line.
 int FieldLines(const std::string& bytes)
 {
     int lines = 0;
@@ -36,7 +37,7 @@ int FieldLines(const std::string& bytes)
     for (char c : bytes) {
         if (c == '|')
             bar = true;
-        if (c == '\n' || c == '\r') {
+        if (c == '\n' || c == '\0') {
             lines += bar;
             bar = false;
         }
