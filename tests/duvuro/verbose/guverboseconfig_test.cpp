@@ -202,6 +202,18 @@ TEST_F(ConfigTest, ModuleTree)
     ASSERT_TRUE(Read("[modules]\r\n# App {\r\n#  Net\r\n}\r\n", manager));
     EXPECT_EQ(StateOf(manager, u"App"), "on");
     EXPECT_EQ(StateOf(manager, u"App.Net"), "on");
+
+    // A leaf whose description holds "{" that a later line makes a parent:
+    // its tree is written so that it reads back.
+    M grown;
+    ASSERT_TRUE(Read("[modules]\r\nLe = e { x\r\nLe {\r\n    V\r\n}\r\n", grown));
+    GuVerboseFiler written;
+    ASSERT_TRUE(written.Create(false, 1024));
+    ASSERT_TRUE(GuVerboseWriteConfiguration(&written, &grown));
+    M back;
+    ASSERT_TRUE(GuVerboseReadConfiguration(&written, &back));
+    EXPECT_EQ(StateOf(back, u"Le"), "on");
+    EXPECT_EQ(StateOf(back, u"Le.V"), "on");
 }
 
 // The file's module states meet the library's own at the start: a module

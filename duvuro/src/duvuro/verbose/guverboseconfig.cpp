@@ -470,9 +470,14 @@ void GuVerboseWriteModuleTree(GuMemFile* file, GuVerboseManager* manager, int mo
         line += TreeText(record.name);
         line += parent ? " { " : " = ";
         if (!record.description.IsEmpty()) {
-            if (parent)
+            std::string text = TreeText(record.description);
+            if (parent) {
+                // A parent line holds one "{" (the reader refuses a second):
+                // a description a leaf line gave keeps the rest of its text.
+                text.erase(std::remove(text.begin(), text.end(), '{'), text.end());
                 line += "$ ";
-            line += TreeText(record.description);
+            }
+            line += text;
         }
         const size_t n = std::min(line.size(), room);
         std::memcpy(buffer, line.data(), n);
