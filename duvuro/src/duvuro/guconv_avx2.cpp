@@ -431,6 +431,15 @@ inline unsigned LeadingContinuations(const unsigned char* s)
 // whole vectors, and nothing may land past the output.
 constexpr size_t kStageUnits = 512;
 
+// Sends what the steps staged to the target.
+template <typename Unit>
+inline void SendStaged(Unit*& t, const Unit* stage, size_t& staged)
+{
+    std::memcpy(t, stage, staged * sizeof(Unit));
+    t += staged;
+    staged = 0;
+}
+
 // One step of UTF-16 encoding of the 16 units u: the characters before the
 // first unpaired surrogate (or a high one in the last lane), each as its
 // one to four bytes (eightBit: U+0000-U+00FF as one byte), into t (room
@@ -545,9 +554,7 @@ DUVURO_AVX2 bool EncodeRun(const GWCHAR** source, const GWCHAR* end, unsigned ch
         if (size_t(end - s) >= 32) {
             const __m256i w = Load32(s + 16);
             if (_mm256_testz_si256(_mm256_or_si256(u, w), asciiMask)) {
-                std::memcpy(t, stage, staged);
-                t += staged;
-                staged = 0;
+                SendStaged(t, stage, staged);
                 // packus works within each half: put the quarters in order.
                 Store32(t, _mm256_permute4x64_epi64(_mm256_packus_epi16(u, w), 0xD8));
                 s += 32;
@@ -560,42 +567,33 @@ DUVURO_AVX2 bool EncodeRun(const GWCHAR** source, const GWCHAR* end, unsigned ch
             // bytes, and none is a surrogate.
             staged += EncodeNarrowStep<eightBit>(u, stage + staged);
             s += 16;
-            if (staged >= kStageBytes) {
-                std::memcpy(t, stage, staged);
-                t += staged;
-                staged = 0;
+        } else {
+            size_t bytes = 0;
+            const size_t used = EncodeStep<eightBit>(u, stage + staged, &bytes);
+            staged += bytes;
+            s += used;
+            if (used < 16) {
+                // A pair the block cut is encoded here, so that it does not end
+                // the run; a lone surrogate does.
+                if (size_t(end - s) < 2)
+                    break;
+                const char32_t high = s[0], low = s[1];
+                if (high < 0xD800 || high > 0xDBFF || low < 0xDC00 || low > 0xDFFF)
+                    break;
+                const char32_t c = ((high - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
+                unsigned char* o = stage + staged;
+                o[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+                o[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                o[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                staged += 4;
+                s += 2;
             }
-            continue;
         }
-        size_t bytes = 0;
-        const size_t used = EncodeStep<eightBit>(u, stage + staged, &bytes);
-        staged += bytes;
-        s += used;
-        if (used < 16) {
-            // A pair the block cut is encoded here, so that it does not end
-            // the run; a lone surrogate does.
-            if (size_t(end - s) < 2)
-                break;
-            const char32_t high = s[0], low = s[1];
-            if (high < 0xD800 || high > 0xDBFF || low < 0xDC00 || low > 0xDFFF)
-                break;
-            const char32_t c = ((high - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
-            unsigned char* o = stage + staged;
-            o[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-            o[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-            o[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            o[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            staged += 4;
-            s += 2;
-        }
-        if (staged >= kStageBytes) {
-            std::memcpy(t, stage, staged);
-            t += staged;
-            staged = 0;
-        }
+        if (staged >= kStageBytes)
+            SendStaged(t, stage, staged);
     }
-    std::memcpy(t, stage, staged);
-    t += staged;
+    SendStaged(t, stage, staged);
     const bool moved = s != *source;
     *source = s;
     *target = t;
@@ -635,9 +633,7 @@ DUVURO_AVX2 bool Avx2DecodeUtf8Run(const unsigned char** source, const unsigned 
         const __m256i b = Load32(s);
         const uint32_t high = uint32_t(_mm256_movemask_epi8(b));
         if (high == 0) {
-            std::memcpy(t, stage, staged * sizeof(GWCHAR));
-            t += staged;
-            staged = 0;
+            SendStaged(t, stage, staged);
             Store32(t, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)));
             Store32(t + 16, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)));
             s += 32;
@@ -669,11 +665,8 @@ DUVURO_AVX2 bool Avx2DecodeUtf8Run(const unsigned char** source, const unsigned 
                 staged += n + PutTaken(units[1], take >> 16, stage + staged + n);
                 s += 32;
                 front = Front::Checked;
-                if (staged >= kStageUnits) {
-                    std::memcpy(t, stage, staged * sizeof(GWCHAR));
-                    t += staged;
-                    staged = 0;
-                }
+                if (staged >= kStageUnits)
+                    SendStaged(t, stage, staged);
                 continue;
             }
             if (front == Front::Checked)
@@ -699,14 +692,10 @@ DUVURO_AVX2 bool Avx2DecodeUtf8Run(const unsigned char** source, const unsigned 
             staged += 2;
             s += 4;
         }
-        if (staged >= kStageUnits) {
-            std::memcpy(t, stage, staged * sizeof(GWCHAR));
-            t += staged;
-            staged = 0;
-        }
+        if (staged >= kStageUnits)
+            SendStaged(t, stage, staged);
     }
-    std::memcpy(t, stage, staged * sizeof(GWCHAR));
-    t += staged;
+    SendStaged(t, stage, staged);
     // A run ends at a character's start: the bytes a whole block left to
     // carry were checked with it and belong to a character decoded.
     if (front == Front::Checked)
